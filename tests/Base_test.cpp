@@ -15,12 +15,12 @@ std::vector<std::string> gLines;
 class LogEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Each death test starts from a fresh process, where logging has not started yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     LogToFunction([](const std::string& line) { gLines.push_back(line); }, false);
   }
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
-// Each death test starts from a fresh process, so logging is not yet started there.
-const bool gThreadsafe = (GTEST_FLAG_SET(death_test_style, "threadsafe"), true);
 
 TEST(Format, ShortAndLongTextsAreWhole) {
   EXPECT_EQ(Format("%d-%s", 42, "x"), "42-x");
