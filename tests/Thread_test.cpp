@@ -70,6 +70,7 @@ TEST(ThreadDeathTest, StartingOrDestroyingARunningThreadIsFatal) {
         dup2(2, 1);
         auto* thread = new CountingThread;
         thread->Start();
+        while (thread->iterations == 0) OsSleep(1);  // inside Run, so no virtual call is pending
         delete thread;
       },
       ::testing::ExitedWithCode(255), "!is_running_");
