@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -74,6 +75,23 @@ sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
 
+// libsndfile plays a WAV or AIFF whose data stops short of the length in its header, noting it in the
+// log as "data : <declared> (should be <present>)". Streamed files leave the length at its maximum.
+bool DataCutShort(SNDFILE* sound) {
+  char log[16384] = {};
+  sf_command(sound, SFC_GET_LOG_INFO, log, sizeof log);
+  char* rest = nullptr;
+  for (char* line = strtok_r(log, "\n", &rest); line; line = strtok_r(nullptr, "\n", &rest)) {
+    while (*line == ' ') ++line;
+    if (strncmp(line, "data ", 5) != 0 && strncmp(line, "SSND ", 5) != 0) continue;
+    long long declared = 0, present = 0;
+    if (sscanf(line + 5, ": %lld (should be %lld)", &declared, &present) == 2 && declared > present &&
+        declared < 0xffffffffLL)
+      return true;
+  }
+  return false;
+}
+
 struct Decoded {
   std::vector<short> samples;  // interleaved, 1 or 2 channels
   int channels = 0;
@@ -87,7 +105,9 @@ bool Decode(const unsigned char* data, int length, Decoded* out) {
   SF_INFO info = {};
   SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &file);
   if (!sound) return false;
-  bool ok = info.channels > 0 && info.samplerate > 0 && info.frames > 0;
+  // Float data read as integers is otherwise cast, not scaled, which silences it.
+  sf_command(sound, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  bool ok = info.channels > 0 && info.samplerate > 0 && info.frames > 0 && !DataCutShort(sound);
   if (ok) {
     // More than two channels are folded to mono; OpenAL plays mono and stereo buffers everywhere.
     int in_channels = info.channels;
@@ -319,6 +339,8 @@ SoundSource SoundManager::Play(unsigned buffer, float volume, bool loop, bool st
   next_channel_ = (index + 1) % count;
 
   ALuint source = channel->source;
+  // Back to the initial state: a sound started paused waits there, apart from one that has ended.
+  alSourceRewind(source);
   alSourcei(source, AL_BUFFER, ALint(buffer));
   alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   alSourcef(source, AL_GAIN, ClampVolume(volume));
