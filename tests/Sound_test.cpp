@@ -20,6 +20,10 @@
 #include "Vell/Os.h"
 #include "Vell/Stream.h"
 
+// libsndfile leaks libvorbis's header state when an Ogg stream breaks off inside its headers; the leak is
+// theirs and bounded, so the sanitizer build is told to expect it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace {
 
 // --- Fixture helpers ---
