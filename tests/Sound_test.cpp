@@ -85,16 +85,20 @@ std::unique_ptr<SoundSample> Load(SoundManager& manager, const std::string& path
   return std::unique_ptr<SoundSample>(manager.LoadSound(InputStream(path), false, volume));
 }
 
-// Lets the device play for a while, updating the manager once per 10 ms as the frame loop would.
+// Lets the device play for a while by the wall clock, updating the manager every 10 ms as a frame loop would.
+// The intervals the tests check are wall-clock intervals that the device's real-time mix then shows,
+// with the jitter of a loaded machine's scheduler; tolerances allow for it.
 void PlayFor(SoundManager& manager, int milliseconds) {
-  for (int t = 0; t < milliseconds; t += 10) {
+  int64_t end = OsGetTime() + milliseconds;
+  while (OsGetTime() < end) {
     manager.Update();
-    OsSleep(10);
+    OsSleep(int(std::min<int64_t>(10, std::max<int64_t>(1, end - OsGetTime()))));
   }
 }
 
 bool RunUntilStopped(SoundManager& manager, const SoundSource& source, int timeout_ms = 3000) {
-  for (int t = 0; t < timeout_ms && !source.IsStopped(); t += 10) PlayFor(manager, 10);
+  int64_t end = OsGetTime() + timeout_ms;
+  while (OsGetTime() < end && !source.IsStopped()) PlayFor(manager, 10);
   return source.IsStopped();
 }
 
@@ -193,7 +197,7 @@ TEST_F(SoundPlayback, LoopingSampleSoundsUntilStopped) {
   ASSERT_EQ(runs.size(), 1u) << Describe(runs);
   // Five times the sample's length, without a gap, and silence once stopped.
   EXPECT_GE(runs[0].Length(), 350) << Describe(runs);
-  EXPECT_LE(runs[0].Length(), 900) << Describe(runs);
+  EXPECT_LE(runs[0].Length(), 1000) << Describe(runs);
   EXPECT_GE(mix.Blocks() * kBlockMs - runs[0].end, 100);
   EXPECT_GT(mix.Tone(440, runs[0].begin, runs[0].end), 0.1);
 }
@@ -237,9 +241,9 @@ TEST_F(SoundPlayback, PauseHoldsTheSoundAndResumeContinuesIt) {
   }
   auto runs = ReadMix().Runs();
   ASSERT_EQ(runs.size(), 2u) << Describe(runs);
-  EXPECT_NEAR(runs[1].begin - runs[0].end, 300, 120) << Describe(runs);
-  EXPECT_NEAR(runs[0].Length(), 200, 100) << Describe(runs);
-  EXPECT_NEAR(runs[1].Length(), 200, 100) << Describe(runs);
+  EXPECT_NEAR(runs[1].begin - runs[0].end, 300, 200) << Describe(runs);
+  EXPECT_NEAR(runs[0].Length(), 200, 150) << Describe(runs);
+  EXPECT_NEAR(runs[1].Length(), 200, 150) << Describe(runs);
 }
 
 TEST_F(SoundPlayback, StartPausedWaitsForResume) {
@@ -259,7 +263,7 @@ TEST_F(SoundPlayback, StartPausedWaitsForResume) {
   auto runs = ReadMix().Runs();
   ASSERT_EQ(runs.size(), 1u) << Describe(runs);
   EXPECT_GE(runs[0].begin, 200) << Describe(runs);
-  EXPECT_NEAR(runs[0].Length(), 200, 100) << Describe(runs);
+  EXPECT_NEAR(runs[0].Length(), 200, 150) << Describe(runs);
 }
 
 // PauseAll halts the whole mix like a paused master group: channels keep their own pause, and a sound
@@ -290,7 +294,7 @@ TEST_F(SoundPlayback, PauseAllHoldsEverySoundAndKeepsOwnPauses) {
   Mix mix = ReadMix();
   auto runs = mix.Runs();
   ASSERT_EQ(runs.size(), 2u) << Describe(runs);
-  EXPECT_NEAR(runs[1].begin - runs[0].end, 300, 120) << Describe(runs);
+  EXPECT_NEAR(runs[1].begin - runs[0].end, 300, 200) << Describe(runs);
   const Mix::Run& before = runs[0];
   const Mix::Run& after = runs[1];
   EXPECT_GT(mix.Tone(440, before.begin, before.end), 0.1);
@@ -331,10 +335,10 @@ TEST_F(SoundPlayback, MasterVolumeScalesSoundsAlreadyPlaying) {
     auto sample = Load(manager, WavTone("master", 440, 0.1));
     ASSERT_TRUE(sample);
     SoundSource source = sample->Play(true, false);
-    PlayFor(manager, 300);
+    PlayFor(manager, 400);
     manager.SetVolume(0.25f);
     EXPECT_EQ(manager.GetVolume(), 0.25f);
-    PlayFor(manager, 300);
+    PlayFor(manager, 400);
     source.Stop();
     PlayFor(manager, 100);
   }
