@@ -1,0 +1,93 @@
+// Sound: the cost of starting a loaded sound (play call until its channel is playing), with free and with
+// nearly exhausted channels, and of decoding a sound into memory. Runs on OpenAL Soft's "null" device,
+// which mixes in real time like a sound card but outputs nothing.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "Vell/Base.h"
+#include "Vell/Sound.h"
+#include "Vell/Stream.h"
+
+namespace {
+
+// A mono 16-bit WAV of a sine tone, built in memory.
+std::string ToneWav(double seconds, int rate = 44100) {
+  int frames = int(seconds * rate);
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  std::string wav = "RIFF" + u32(36 + frames * 2) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+                    u32(rate * 2) + u16(2) + u16(16) + "data" + u32(frames * 2);
+  for (int f = 0; f < frames; ++f)
+    wav += u16(uint16_t(int16_t(8000 * std::sin(2 * std::numbers::pi * 440 * f / rate))));
+  return wav;
+}
+
+InputStream MemoryStream(const std::string& bytes) {
+  return InputStream(new MemoryInputStreamController(bytes.data(), int(bytes.size()), false));
+}
+
+SoundManager* gManager = nullptr;
+
+SoundManager& Manager() {
+  if (!gManager) {
+    std::string path = "/tmp/sound_bench_alsoft_" + std::to_string(getpid()) + ".conf";
+    std::ofstream(path) << "[general]\ndrivers=null\n";
+    setenv("ALSOFT_CONF", path.c_str(), 1);
+    // Every Stop logs a line; the measurement is not about the log.
+    LogToFunction([](const std::string&) {}, false);
+    gManager = new SoundManager;
+    unlink(path.c_str());
+  }
+  return *gManager;
+}
+
+void BM_PlayLoadedSound(benchmark::State& state) {
+  SoundManager& manager = Manager();
+  if (!manager.IsEnabled()) return state.SkipWithError("no audio device");
+  std::unique_ptr<SoundSample> sample(manager.LoadSound(MemoryStream(ToneWav(0.5)), false, 1.0f));
+  // Channels kept busy before the measured play, so the search for a free one is part of the cost.
+  std::vector<SoundSource> busy;
+  for (int i = 0; i < state.range(0); ++i) busy.push_back(sample->Play(true, false));
+  for (auto _ : state) {
+    SoundSource source = sample->Play(false, false);
+    if (source.IsStopped()) return state.SkipWithError("the sound did not start");
+    state.PauseTiming();
+    source.Stop();
+    state.ResumeTiming();
+  }
+  manager.StopAll();
+}
+BENCHMARK(BM_PlayLoadedSound)->Arg(0)->Arg(SoundManager::kMaxChannels - 1)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadOneSecondWav(benchmark::State& state) {
+  SoundManager& manager = Manager();
+  if (!manager.IsEnabled()) return state.SkipWithError("no audio device");
+  std::string wav = ToneWav(1.0);
+  for (auto _ : state) {
+    std::unique_ptr<SoundSample> sample(manager.LoadSound(MemoryStream(wav), false, 1.0f));
+    benchmark::DoNotOptimize(sample.get());
+  }
+}
+BENCHMARK(BM_LoadOneSecondWav)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// The device closes before the process ends, as the engine's shut-down does.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete gManager;
+  return 0;
+}
