@@ -11,52 +11,20 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "args.h"
+#include "host_test_support.h"
 
 namespace {
 
 using ::testing::ExitedWithCode;
 
-class EngineLoggingEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    InstallEngineLogging();
-    // In-process crashes must not write dumps or start programs.
-    const char* args[] = {"debug_test", "--noreport", nullptr};
-    int argc = 2;
-    char** argv = const_cast<char**>(args);
-    ParseFlags(&argc, &argv);
-  }
-};
+using namespace host_test;
+
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new EngineLoggingEnvironment);
-
-std::string MakeTempDir() {
-  std::string pattern = ::testing::TempDir() + "debug_test_XXXXXX";
-  EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 std::vector<std::string> ListDirectory(const std::string& directory) {
   std::vector<std::string> names;
