@@ -46,7 +46,7 @@ class FlagsTest : public ::testing::Test {
 TEST_F(FlagsTest, CommandLineAndSettingsFile) {
   struct Case {
     const char* settings;  // null: no settings file
-    std::initializer_list<std::string> args;
+    std::vector<std::string> args;
     std::vector<std::string> remaining;
     bool report, addr2line, fullscreen;
     int fullscreen_set_by;
@@ -70,7 +70,9 @@ TEST_F(FlagsTest, CommandLineAndSettingsFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings ? c.settings : "(no settings file)");
-    SCOPED_TRACE(*(c.args.begin() + 1));
+    std::string joined;
+    for (const std::string& arg : c.args) joined += arg + " ";
+    SCOPED_TRACE(joined);
     if (c.settings)
       UseSettings(c.settings);
     else

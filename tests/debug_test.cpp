@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -211,8 +210,8 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
   const ProcessResult result = Run("crash_check", {"check", std::to_string(kFiller)});
   EXPECT_EQ(result.exit_code, 1);
 
-  std::smatch error;
-  ASSERT_TRUE(std::regex_search(result.err, error, std::regex("Error at (.*crash_check\\.cpp):([0-9]+) - doors == 3")))
+  std::vector<std::string> error;
+  ASSERT_TRUE(RegexSearch(result.err, "Error at (.*crash_check\\.cpp):([0-9]+) - doors == 3", &error))
       << result.err.substr(result.err.size() > 3000 ? result.err.size() - 3000 : 0);
   EXPECT_NE(result.err.find("Stack entry:\n\n[debug.cpp:"), std::string::npos);
   const size_t inner = result.err.find("  reading block \"door\"");
@@ -222,10 +221,11 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
   EXPECT_LT(inner, outer);
   const std::vector<std::string> trace = TraceLines(result.err);
   ASSERT_GE(trace.size(), 3u);
-  for (const std::string& line : trace) EXPECT_TRUE(std::regex_match(line, std::regex("[0-9a-f]{16}"))) << line;
+  for (const std::string& line : trace) EXPECT_TRUE(RegexSearch(line, "^[0-9a-f]{16}$")) << line;
 
-  std::smatch wrote;
-  ASSERT_TRUE(std::regex_search(result.err, wrote, std::regex("Wrote debug dump to (.*)\n")));
+  std::vector<std::string> wrote;
+  size_t wrote_at = 0;
+  ASSERT_TRUE(RegexSearch(result.err, "Wrote debug dump to (.*)\n", &wrote, &wrote_at));
   const std::string dump = wrote[1];
   EXPECT_EQ(dump.rfind(tmp_ + "/dnd", 0), 0u) << dump;
 
@@ -235,14 +235,14 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
   const std::vector<std::string> dumped = SplitLines(ReadFile(dump));
   ASSERT_EQ(dumped.size(), kLogHistoryLines);
   std::vector<std::string> logged;
-  const size_t wrote_line = result.err.rfind('\n', wrote.position(0));
+  const size_t wrote_line = result.err.rfind('\n', wrote_at);
   for (const std::string& line : SplitLines(result.err.substr(0, wrote_line)))
     if (!line.empty()) logged.push_back(line);
   ASSERT_GT(logged.size(), kLogHistoryLines);
   EXPECT_TRUE(std::equal(dumped.begin(), dumped.end(), logged.end() - kLogHistoryLines));
   EXPECT_NE(dumped.front().find("filler"), std::string::npos);
   EXPECT_NE(dumped[dumped.size() - 2].find("]   "), std::string::npos);  // the last trace line
-  EXPECT_TRUE(std::regex_match(dumped.back(), std::regex("\\[debug\\.cpp:[0-9]+\\] ")));  // the empty one
+  EXPECT_TRUE(RegexSearch(dumped.back(), "^\\[debug\\.cpp:[0-9]+\\] $"));  // the empty one
   EXPECT_NE(result.err.find("] reporter\n"), std::string::npos);
 
   struct stat helper;
@@ -250,13 +250,13 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
   const std::vector<std::string> expected = {
       "ovrel", dump, "ovrel-1.1-cygwin", error[1], error[2], std::to_string(helper.st_size)};
   EXPECT_EQ(WaitForReporterArgs(), expected);
-  EXPECT_EQ(error[1].str(), std::string(ZERBO_SOURCE_DIR) + "/tests/helpers/crash_check.cpp");
+  EXPECT_EQ(error[1], std::string(ZERBO_SOURCE_DIR) + "/tests/helpers/crash_check.cpp");
 }
 
 TEST_F(CrashProcessTest, NullPointerWriteCrashesWithTraceFromTheFault) {
   const ProcessResult result = Run("crash_null", {});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(std::regex_search(result.err, std::regex("Error at .*debug_911_on\\.cpp:[0-9]+ - 0")))
+  EXPECT_TRUE(RegexSearch(result.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"))
       << result.err;
   EXPECT_GE(TraceLines(result.err).size(), 2u);
   EXPECT_NE(result.err.find("Wrote debug dump to " + tmp_ + "/dnd"), std::string::npos);
@@ -272,11 +272,11 @@ TEST_F(CrashProcessTest, Addr2lineNamesFunctionsAndLines) {
   ASSERT_FALSE(trace.empty()) << check.err;
   std::string joined;
   for (const std::string& line : trace) joined += line + "\n";
-  EXPECT_TRUE(std::regex_search(joined, std::regex("debug\\.cpp:[0-9]+ - Crash\\(char const\\*, int\\)")))
+  EXPECT_TRUE(RegexSearch(joined, "debug\\.cpp:[0-9]+ - Crash\\(char const\\*, int\\)"))
       << joined;
-  EXPECT_TRUE(std::regex_search(joined, std::regex("crash_check\\.cpp:[0-9]+.* - .*FailInsideLevelLoader")))
+  EXPECT_TRUE(RegexSearch(joined, "crash_check\\.cpp:[0-9]+.* - .*FailInsideLevelLoader"))
       << joined;
-  EXPECT_TRUE(std::regex_search(joined, std::regex("crash_check\\.cpp:[0-9]+.* - main\n"))) << joined;
+  EXPECT_TRUE(RegexSearch(joined, "crash_check\\.cpp:[0-9]+.* - main\n")) << joined;
   EXPECT_TRUE(ListDirectory(work_).empty());  // the transient files are gone
 
   // From a signal, the trace starts at the faulting instruction.
@@ -284,7 +284,7 @@ TEST_F(CrashProcessTest, Addr2lineNamesFunctionsAndLines) {
   EXPECT_EQ(null.exit_code, 1);
   const std::vector<std::string> null_trace = TraceLines(null.err);
   ASSERT_FALSE(null_trace.empty()) << null.err;
-  EXPECT_TRUE(std::regex_match(null_trace[0], std::regex(".*crash_null\\.cpp:[0-9]+.* - .*WriteThroughNull.*")))
+  EXPECT_TRUE(RegexSearch(null_trace[0], "crash_null\\.cpp:[0-9]+.* - .*WriteThroughNull"))
       << null.err;
 }
 
@@ -301,11 +301,11 @@ TEST_F(CrashProcessTest, NoReportWritesNoDumpAndStartsNothing) {
 TEST_F(CrashProcessTest, FatalErrorAndAbortEndTheSameWay) {
   const ProcessResult fatal = Run("crash_check", {"--noreport", "fatal"});
   EXPECT_EQ(fatal.exit_code, 1);
-  EXPECT_TRUE(std::regex_search(fatal.err, std::regex("FATAL EXPLOSION OF FAILURE: the door has no frame\n"
-                                                      ".*Error at .*debug\\.cpp:[0-9]+ - 0")));
+  EXPECT_TRUE(RegexSearch(fatal.err, "FATAL EXPLOSION OF FAILURE: the door has no frame\n"
+                                                      ".*Error at .*debug\\.cpp:[0-9]+ - 0"));
   const ProcessResult aborted = Run("crash_check", {"--noreport", "abort"});
   EXPECT_EQ(aborted.exit_code, 1);
-  EXPECT_TRUE(std::regex_search(aborted.err, std::regex("Error at .*debug_911_on\\.cpp:[0-9]+ - 0")));
+  EXPECT_TRUE(RegexSearch(aborted.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"));
   EXPECT_NE(aborted.err.find("  reading block \"door\""), std::string::npos);
 }
 
@@ -314,7 +314,7 @@ TEST_F(CrashProcessTest, MissingReporterIsACrashInsideCrashHandling) {
   ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
   const ProcessResult result = Run("crash_check", {"check"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(std::regex_search(result.err, std::regex("Wrote debug dump[\\s\\S]*\\] reporter\n")));
+  EXPECT_TRUE(RegexSearch(result.err, "Wrote debug dump.*\n\n.*\\] reporter\n"));
   EXPECT_NE(result.err.find("Error in crash handling somewhere, terminating extremely abruptly"),
             std::string::npos)
       << result.err;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -67,10 +68,31 @@ inline std::string CheckFailure(const std::string& file, const std::string& cond
   return "Error at .*" + EscapeRegex(file) + ":[0-9]+ - " + EscapeRegex(condition) + "\n";
 }
 
+// Searches text with a POSIX extended regular expression in which "." and "[^...]" stop at line ends. On a
+// match, groups (when given) receives the whole match and each parenthesised group.
+inline bool RegexSearch(const std::string& text, const std::string& pattern,
+                        std::vector<std::string>* groups = nullptr, size_t* match_start = nullptr) {
+  regex_t compiled;
+  if (regcomp(&compiled, pattern.c_str(), REG_EXTENDED | REG_NEWLINE) != 0) {
+    ADD_FAILURE() << "bad pattern " << pattern;
+    return false;
+  }
+  std::vector<regmatch_t> matches(compiled.re_nsub + 1);
+  const bool found = regexec(&compiled, text.c_str(), matches.size(), matches.data(), 0) == 0;
+  if (found && groups) {
+    groups->clear();
+    for (const regmatch_t& m : matches)
+      groups->push_back(m.rm_so < 0 ? std::string() : text.substr(m.rm_so, m.rm_eo - m.rm_so));
+  }
+  if (found && match_start) *match_start = matches[0].rm_so;
+  regfree(&compiled);
+  return found;
+}
+
 // Arguments as main receives them: a writable, null-terminated array.
 class ArgList {
  public:
-  ArgList(std::initializer_list<std::string> args) : storage_(args) {
+  ArgList(std::vector<std::string> args) : storage_(std::move(args)) {
     for (std::string& arg : storage_) pointers_.push_back(arg.data());
     pointers_.push_back(nullptr);
     argc = (int)storage_.size();
