@@ -133,6 +133,8 @@ TEST_F(FlagsTest, ALaterDeclarationReplacesTheFlag) {
 }
 
 TEST_F(FlagsTest, MalformedAssignmentsStopTheEngine) {
+  const std::string kBoolValueFailure =
+      CheckFailure("args.cpp", "!eq || string(eq) == \"true\" || string(eq) == \"false\"");
   struct Case {
     const char* settings;  // null: the assignment comes from the command line
     const char* assignment;
@@ -142,13 +144,13 @@ TEST_F(FlagsTest, MalformedAssignmentsStopTheEngine) {
       {nullptr, "--nobogus=3", "Invalid commandline argument bogus=3\n"},
       {nullptr, "--no", "Invalid commandline argument \n"},
       {nullptr, "--", "Invalid commandline argument \n"},
-      {nullptr, "--report=yes", CheckFailure("args.cpp", "!eq || string(eq) == \"true\" || string(eq) == \"false\"")},
+      {nullptr, "--report=yes", kBoolValueFailure},
       {nullptr, "--noreport=false", CheckFailure("args.cpp", "!eq || !isBoolNo")},
       {nullptr, "--levelcount", CheckFailure("args.cpp", "!isBoolNo && eq")},
       {nullptr, "--nolevelcount=3", CheckFailure("args.cpp", "!isBoolNo && eq")},
       {nullptr, "--playername", CheckFailure("args.cpp", "!isBoolNo && eq")},
       {nullptr, "--gamma", CheckFailure("args.cpp", "!isBoolNo && eq")},
-      {"report = false\n", nullptr, CheckFailure("args.cpp", "!eq || string(eq) == \"true\" || string(eq) == \"false\"")},
+      {"report = false\n", nullptr, kBoolValueFailure},
       // Names keep only their letters, so this names the int flag, without a value.
       {"level count 3\n", nullptr, CheckFailure("args.cpp", "!isBoolNo && eq")},
       {"report=true\nbogus # a comment\n", nullptr, "Invalid commandline argument bogus\n"},

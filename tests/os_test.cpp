@@ -36,7 +36,8 @@ TEST(ExecutablePath, SearchOrder) {
       {dir + "/nolink", dir + "/prog", dir + "/prog.exe"},
       {dir + "/nolink", dir + "/nothing", dir + "/nothing.exe"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindExecutablePath(c.link, c.argv0), c.expected) << c.link << " " << c.argv0;
+  for (const Case& c : cases)
+    EXPECT_EQ(FindExecutablePath(c.link, c.argv0), c.expected) << c.link << " " << c.argv0;
 }
 
 TEST(ExecutablePath, DetectionFindsThisProgramAndItsSize) {

@@ -198,7 +198,8 @@ TEST(kvDataDeathTest, MissingKeysAndLeftoversStopTheEngine) {
               "Couldn't find key width in kvdata door \\{\n  open=yes\n\\}\n.*" +
                   CheckFailure("parse.cpp", "kv.count(key)"));
   EXPECT_EXIT(ReadOne("door {\nopen=yes\n}\n").Consume("width"), ExitedWithCode(1),
-              "Failed to read key \"width\" in object \"door\"\n.*" + CheckFailure("parse.cpp", "kv.count(key) == 1"));
+              "Failed to read key \"width\" in object \"door\"\n.*" +
+                  CheckFailure("parse.cpp", "kv.count(key) == 1"));
   EXPECT_EXIT(ReadOne("door {\nopen=yes\n}\n").CheckDone(), ExitedWithCode(1),
               CheckFailure("parse.cpp", "isDone()"));
   EXPECT_EXIT(HexDigitValue('g'), ExitedWithCode(1), CheckFailure("parse.cpp", "0"));

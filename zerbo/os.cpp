@@ -60,7 +60,8 @@ std::string ParseUserDirValue(const std::string& quoted) {
     if (quoted[i] == '\\' && i + 2 < quoted.size()) i++;
     raw += quoted[i];
   }
-  if (raw.compare(0, 5, "$HOME") == 0 && (raw.size() == 5 || raw[5] == '/')) return GetHomeDirectory() + raw.substr(5);
+  if (raw.compare(0, 5, "$HOME") == 0 && (raw.size() == 5 || raw[5] == '/'))
+    return GetHomeDirectory() + raw.substr(5);
   return raw.size() && raw[0] == '/' ? raw : "";
 }
 
