@@ -298,7 +298,7 @@ TEST_F(CrashProcessTest, NoReportWritesNoDumpAndStartsNothing) {
   EXPECT_NE(access(reporter_args_.c_str(), F_OK), 0);
 }
 
-TEST_F(CrashProcessTest, FatalErrorAndAbortEndTheSameWay) {
+TEST_F(CrashProcessTest, FatalErrorAbortAndStackOverflowEndTheSameWay) {
   const ProcessResult fatal = Run("crash_check", {"--noreport", "fatal"});
   EXPECT_EQ(fatal.exit_code, 1);
   EXPECT_TRUE(RegexSearch(fatal.err, "FATAL EXPLOSION OF FAILURE: the door has no frame\n"
@@ -307,6 +307,11 @@ TEST_F(CrashProcessTest, FatalErrorAndAbortEndTheSameWay) {
   EXPECT_EQ(aborted.exit_code, 1);
   EXPECT_TRUE(RegexSearch(aborted.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"));
   EXPECT_NE(aborted.err.find("  reading block \"door\""), std::string::npos);
+  // The handler runs on its own stack, so even an exhausted one is reported.
+  const ProcessResult overflow = Run("crash_check", {"--noreport", "overflow"});
+  EXPECT_EQ(overflow.exit_code, 1);
+  EXPECT_TRUE(RegexSearch(overflow.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"));
+  EXPECT_FALSE(TraceLines(overflow.err).empty());
 }
 
 TEST_F(CrashProcessTest, MissingReporterIsACrashInsideCrashHandling) {

@@ -1,6 +1,7 @@
 // Fails the way the engine fails, so tests can watch the whole crash path in a real process.
 // Usage: crash_check [--flags] [MODE [FILLER_LINES]]
-//   MODE "check" fails a CHECK (the default), "fatal" raises a library fatal error, "abort" calls abort().
+//   MODE "check" fails a CHECK (the default), "fatal" raises a library fatal error, "abort" calls abort(),
+//   "overflow" recurses until the stack runs out.
 //   FILLER_LINES lines are logged first, to fill the log history.
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,20 @@
 
 namespace {
 
+volatile int gDepthLimit = 1 << 30;
+
+// The volatile buffer keeps each frame large and the recursion from becoming a loop.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[512];
+  frame[depth % sizeof(frame)] = (char)depth;
+  return depth < gDepthLimit ? Recurse(depth + 1) + frame[0] : 0;
+}
+
 __attribute__((noinline)) void FailInsideLevelLoader(const std::string& mode, int doors) {
   StackString inner("reading block \"door\"");
   if (mode == "fatal") FatalError("the door has no frame");
   if (mode == "abort") abort();
+  if (mode == "overflow") Recurse(0);
   CHECK(doors == 3);
 }
 
