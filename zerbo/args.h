@@ -1,0 +1,41 @@
+// args: typed flags set from the settings file and the front of the command line, and the start-up
+// functions that EngineMain runs by priority.
+//
+// A module declares a flag at static initialisation, bound to its own variables:
+//   bool gFlagReport = true;
+//   int gFlagReportSetBy = 0;
+//   const bool kReportDeclared = (AddBoolFlag("report", &gFlagReport, &gFlagReportSetBy, true, "..."), true);
+// On the command line a flag reads "--name", "--noname" or "--name=value"; in the settings file the same
+// without the dashes, one per line, with "#" comments.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Where a flag's value came from, written to its set-by variable.
+enum FlagSource { kFlagDefault = 0, kFlagSettingsFile = 1, kFlagCommandLine = 2 };
+
+// Names are normalised to their letters, lower-cased ("Addr2Line" is "addrline"); declaring a name again
+// replaces the earlier flag.
+void AddBoolFlag(const std::string& name, bool* link, int* set_by, bool default_value, const std::string& help);
+void AddIntFlag(const std::string& name, int* link, int* set_by, int default_value, const std::string& help);
+void AddFloatFlag(const std::string& name, float* link, int* set_by, float default_value,
+                  const std::string& help);
+void AddStringFlag(const std::string& name, std::string* link, int* set_by, const std::string& default_value,
+                   const std::string& help);
+
+// Empty (the default) reads no settings file; a file that cannot be opened is skipped.
+void SetFlagSettingsFile(const std::string& path);
+// The command-line scan starts after argv[index].
+void SetFlagArgStart(int index);
+// Run after every parse, in registration order.
+void AddPostParseFunction(std::function<void()> function);
+
+// Restores every default, applies the settings file, then the leading "--" arguments, which it removes from
+// argv (argc drops accordingly). An unknown flag or a malformed value stops the engine through CHECK.
+void ParseFlags(int* argc, char*** argv);
+
+using EngineInitter = std::function<void(int* argc, char*** argv)>;
+// Equal priorities run in registration order. The executable-path detection sits at -100, ParseFlags at 0.
+void AddEngineInitter(EngineInitter function, int priority);
+void RunEngineInitters(int* argc, char*** argv);
