@@ -13,8 +13,11 @@ constexpr const char kNoMatch[] = "No matching overload found, candidates:";
 // "int GetPixel(WrappedTex_Internal&, int, int)"; constructors read "GlShader(string)".
 void AppendSignature(std::string& out, const char* name, const Signature& signature) {
   if (!signature.constructor) {
-    out += signature.result ? signature.result->name : "void";
-    out += ' ';
+    const char* result = signature.result ? signature.result->name : "void";
+    if (*result) {
+      out += result;
+      out += ' ';
+    }
   }
   out += name;
   out += '(';

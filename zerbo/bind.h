@@ -147,7 +147,7 @@ inline constexpr TypeDesc kFloatDesc{"float"};
 inline constexpr TypeDesc kNumberDesc{"number"};
 inline constexpr TypeDesc kBoolDesc{"bool"};
 inline constexpr TypeDesc kStringDesc{"string"};
-inline constexpr TypeDesc kResultsDesc{"..."};
+inline constexpr TypeDesc kResultsDesc{""};  // results pushed by the function: not named
 
 // The plain (non-object) value type behind a parameter or result type.
 template <class P>
