@@ -16,6 +16,12 @@
 
 #include "Vell/Base.h"
 
+// Leaks inside the system libraries behind the window and the GL driver.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus\nleak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL.so\nleak:_dri.so\n"
+         "leak:libgallium\nleak:libLLVM\n";
+}
+
 namespace {
 
 constexpr int kWidth = 1024;
@@ -111,7 +117,7 @@ class GlHolders : public ::testing::Test {
     FlushDeletionQueues();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // No SDL_Quit: the GL driver stays loaded, so leak reports inside it can be attributed and suppressed.
   }
 
   std::string Run(const std::string& code) {
