@@ -56,6 +56,9 @@ struct Counter : Shape {
 };
 
 int Twice(const Counter& c) { return c.value * 2; }
+int Thrice(Counter* c) { return c->value * 3; }
+int SetTo(Counter& c, int v) { return c.value = v; }
+int SetToSum(Counter& c, int a, int b) { return c.value = a + b; }
 Counter MakeByValue(int v) { return Counter(v); }
 std::unique_ptr<Counter> MakeOwned(int v) { return std::make_unique<Counter>(v); }
 std::unique_ptr<Counter> MakeNothing() { return nullptr; }
@@ -113,6 +116,8 @@ class Bind : public ::testing::Test {
         .Method<&Counter::Absorb>("Absorb")
         .Method<&Shape::Sides>("Sides")
         .Method<&Twice>("Twice")
+        .Method<&Thrice>("Thrice")
+        .Method<&SetTo, &SetToSum>("Set")
         .ToString<&Counter::Describe>();
     bind::Class<Other>(L, "Other").Constructor<>().Method<&Other::Get>("Get");
     bind::Class<Fragile>(L, "Fragile").Constructor<std::string>();
@@ -202,6 +207,8 @@ TEST_F(Bind, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {
       {"Other.Get(Counter())", no_match + "int Get(Other&)"},
       {"Counter(1):Absorb(Other())", no_match + "void Absorb(Counter&, Counter)"},
       {"Counter('x')", no_match + "Counter()\nCounter(int)"},
+      {"Counter():Set()", no_match + "int Set(Counter&, int)\nint Set(Counter&, int, int)"},
+      {"Counter.Set(Other(), 1)", no_match + "int Set(Counter&, int)\nint Set(Counter&, int, int)"},
       {"Fragile()", no_match + "Fragile(string)"},
       {"Fragile('bad')", "bad kind 'bad'"},
       {"NoConstructor()", "'NoConstructor' has no constructor"},
@@ -226,6 +233,9 @@ TEST_F(Bind, MethodsAndConstructors) {
       {"local a, b = Counter(2), Counter(3) a:Absorb(b) return a:Get() .. ',' .. b:Get()", "5,3"},
       {"return Counter(4):Sides()", "0"},  // a member of the base class
       {"return Counter(4):Twice()", "8"},  // a free function taking the object
+      {"return Counter(4):Thrice()", "12"},
+      {"local c = Counter() c:Set(3) return c:Get()", "3"},  // a method overload set
+      {"local c = Counter() c:Set(3, 4) return c:Get()", "7"},
       {"return Sum(Counter(1), Counter(2))", "3"},
       {"return tostring(Counter(3))", "<counter 3>"},
       {"return tostring(Other()):match('^Other: 0x%x+$') ~= nil", "true"},
