@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
-
 #include <string>
 
 #include "bind.h"
@@ -99,9 +98,7 @@ void BM_FunctionBound(benchmark::State& state) {
 void BM_MethodHandWritten(benchmark::State& state) {
   RunLoop(state, "local p = hand_point for i = 1, n do p:Move(1) end");
 }
-void BM_MethodBound(benchmark::State& state) {
-  RunLoop(state, "local p = bound_point for i = 1, n do p:Move(1) end");
-}
+void BM_MethodBound(benchmark::State& state) { RunLoop(state, "local p = bound_point for i = 1, n do p:Move(1) end"); }
 void BM_StringHandWritten(benchmark::State& state) {
   RunLoop(state, "local f = HandLength for i = 1, n do f('some text') end");
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -286,8 +285,8 @@ TEST_F(Bind, ForeignUserdataIsNeverMistakenForAnObject) {
   lua_setglobal(L, "fake");
   lua_pushlightuserdata(L, &gStaticCounter);
   lua_setglobal(L, "light");
-  for (const char* code : {"return pcall(Counter.Get, fake)", "return pcall(Counter.Get, light)",
-                           "return pcall(Sum, fake, fake)"})
+  for (const char* code :
+       {"return pcall(Counter.Get, fake)", "return pcall(Counter.Get, light)", "return pcall(Sum, fake, fake)"})
     EXPECT_EQ(Run(code), "false") << code;
 }
 

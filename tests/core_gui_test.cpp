@@ -1,11 +1,8 @@
 // The GL holder classes on a real GL context (SDL2 window under the X display): generation, deferred deletion
 // in queue order, the holders' script interface and the script layer's checkerboard.
-#include "core.h"
-
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "core.h"
 
 // Leaks inside the system libraries behind the window and the GL driver.
 extern "C" const char* __lsan_default_suppressions() {
@@ -175,9 +173,12 @@ TEST_F(GlHolders, OneFrameOfCollectionsIsDeletedInQueueOrder) {
                                              "if not first then return h:get() end first = false end end",
                                              cls))};
   };
-  std::vector<std::pair<const char*, const char*>> order = {
-      {"list", "GlListID"},         {"shader", "GlShader"},           {"program", "GlProgram"},
-      {"framebuffer", "GlFramebuffer"}, {"renderbuffer", "GlRenderbuffer"}, {"texture", "GlTexture"}};
+  std::vector<std::pair<const char*, const char*>> order = {{"list", "GlListID"},
+                                                            {"shader", "GlShader"},
+                                                            {"program", "GlProgram"},
+                                                            {"framebuffer", "GlFramebuffer"},
+                                                            {"renderbuffer", "GlRenderbuffer"},
+                                                            {"texture", "GlTexture"}};
   std::vector<std::pair<std::string, GLuint>> expected;
   for (auto [kind, cls] : order)
     for (GLuint name : names(cls)) expected.emplace_back(kind, name);

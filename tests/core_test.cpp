@@ -2,16 +2,16 @@
 // failure path, the saved script state, print, tracebacks, math.random and TriggerExit.
 #include "core.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <boost/random/lagged_fibonacci.hpp>
 #include <cmath>
 #include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Vell/Base.h"
@@ -160,8 +160,10 @@ TEST_F(LuaHost, StartUpScriptSearchOrders) {
     fs::remove_all("data");
     fs::remove_all("zerbo");
     fs::remove("stage.lua");
-    for (const char* d : c.wrap_dirs) WriteFile(std::string(d) + "wrap.lua", kWrap + std::string("which = '") + d + "'");
-    for (const char* d : c.stage_dirs) WriteFile(std::string(d) + "stage.lua", std::string("which = which .. ' ") + d + "'");
+    for (const char* d : c.wrap_dirs)
+      WriteFile(std::string(d) + "wrap.lua", kWrap + std::string("which = '") + d + "'");
+    for (const char* d : c.stage_dirs)
+      WriteFile(std::string(d) + "stage.lua", std::string("which = which .. ' ") + d + "'");
     Init();
     EXPECT_EQ(Run("return which"), c.expected);
     CloseLua();
@@ -421,17 +423,21 @@ TEST_F(BareLua, RandomResultsAndErrors) {
       {"local r = math.random(-1) return r", "error: test:1: bad argument #1 to 'random' (interval is empty)"},
       {"local r = math.random(5, 1) return r", "error: test:1: bad argument #2 to 'random' (interval is empty)"},
       {"local r = math.random(1, 2, 3) return r", "error: test:1: wrong number of arguments"},
-      {"local r = math.random('x') return r", "error: test:1: bad argument #1 to 'random' (number expected, got string)"},
-      {"local r = math.random(1, {}) return r", "error: test:1: bad argument #2 to 'random' (number expected, got table)"},
-      {"local r = math.randomseed() return r", "error: test:1: bad argument #1 to 'randomseed' (number expected, got no value)"},
+      {"local r = math.random('x') return r",
+       "error: test:1: bad argument #1 to 'random' (number expected, got string)"},
+      {"local r = math.random(1, {}) return r",
+       "error: test:1: bad argument #2 to 'random' (number expected, got table)"},
+      {"local r = math.randomseed() return r",
+       "error: test:1: bad argument #1 to 'randomseed' (number expected, got no value)"},
       {"math.randomseed(0) math.randomseed(-5) math.randomseed(2^40) return 'ok'", "ok"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.expected) << c.code;
 }
 
 TEST_F(BareLua, FixedSeedRepeatsTheSequence) {
-  const char* code = "math.randomseed(%d) local t = {} for i = 1, 20000 do t[i] = math.random(1000) end "
-                     "return table.concat(t, ',')";
+  const char* code =
+      "math.randomseed(%d) local t = {} for i = 1, 20000 do t[i] = math.random(1000) end "
+      "return table.concat(t, ',')";
   std::string first = Run(Format(code, 42));
   EXPECT_EQ(Run(Format(code, 42)), first);  // 20000 draws: past a refill of the 9689-value table
   EXPECT_NE(Run(Format(code, 43)), first);

@@ -71,9 +71,7 @@ int DefaultToString(lua_State* L) {
   return 1;
 }
 
-int NoConstructor(lua_State* L) {
-  RaiseError(L, "'%s' has no constructor", lua_tostring(L, lua_upvalueindex(1)));
-}
+int NoConstructor(lua_State* L) { RaiseError(L, "'%s' has no constructor", lua_tostring(L, lua_upvalueindex(1))); }
 
 // Pushes the state's metatable of cls, or raises if the class is not registered here.
 void PushMetatable(lua_State* L, const ClassInfo* cls, void* owned_object) {

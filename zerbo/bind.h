@@ -18,12 +18,10 @@
 // calling it runs the constructor.
 #pragma once
 
-#include <lua.hpp>
-
-#include <climits>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -122,8 +120,7 @@ void DestroyAs(void* object) {
 }
 
 template <class T>
-inline constexpr bool kIsObject =
-    std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Pushed>;
+inline constexpr bool kIsObject = std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Pushed>;
 
 template <class T>
 struct UniquePtrOf {
@@ -283,8 +280,7 @@ inline int CallAndPush(lua_State* L, Call&& call) {
 template <class R, class Self, class... A>
 struct SignatureOf {
   static constexpr const TypeDesc* kArgs[] = {DescOf<A>()..., nullptr};
-  static constexpr Signature kValue = {DescOf<R>(), DescOf<Self>(), kArgs,
-                                       int(sizeof...(A)), false};
+  static constexpr Signature kValue = {DescOf<R>(), DescOf<Self>(), kArgs, int(sizeof...(A)), false};
 };
 
 template <class T, class... A>
@@ -364,17 +360,15 @@ struct MethodThunkBase {
   static T& Self(lua_State* L) { return *static_cast<T*>(static_cast<Box*>(lua_touserdata(L, 1))->ptr); }
 };
 
-#define BIND_METHOD_THUNK(QUALIFIERS)                                                                 \
-  template <class T, auto M, class C, class R, class... A>                                           \
-  struct MethodThunk<T, M, R (C::*)(A...) QUALIFIERS> : MethodThunkBase<T, C, R, A...> {             \
-    using Base = MethodThunkBase<T, C, R, A...>;                                                     \
-    static int Invoke(lua_State* L) { return Call(L, std::index_sequence_for<A...>()); }             \
-    template <size_t... I>                                                                           \
-    static int Call(lua_State* L, std::index_sequence<I...>) {                                       \
-      return CallAndPush<R>(L, [L] {                                                                 \
-        return (static_cast<C&>(Base::Self(L)).*M)(GetArg<A>(L, 2 + int(I))...);                     \
-      });                                                                                            \
-    }                                                                                                \
+#define BIND_METHOD_THUNK(QUALIFIERS)                                                                             \
+  template <class T, auto M, class C, class R, class... A>                                                        \
+  struct MethodThunk<T, M, R (C::*)(A...) QUALIFIERS> : MethodThunkBase<T, C, R, A...> {                          \
+    using Base = MethodThunkBase<T, C, R, A...>;                                                                  \
+    static int Invoke(lua_State* L) { return Call(L, std::index_sequence_for<A...>()); }                          \
+    template <size_t... I>                                                                                        \
+    static int Call(lua_State* L, std::index_sequence<I...>) {                                                    \
+      return CallAndPush<R>(L, [L] { return (static_cast<C&>(Base::Self(L)).*M)(GetArg<A>(L, 2 + int(I))...); }); \
+    }                                                                                                             \
   };
 BIND_METHOD_THUNK()
 BIND_METHOD_THUNK(const)

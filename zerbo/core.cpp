@@ -85,8 +85,8 @@ void RunStageScript(lua_State* L, int argc, char** argv) {
   std::vector<std::string> errors;
   bool loaded = false;
   for (const char* directory : kStageDirectories) {
-    std::string chunk =
-        std::string("file_temp, file_err = loadfile(\"") + directory + kStageScript + "\"); assert(file_temp, file_err)";
+    std::string chunk = std::string("file_temp, file_err = loadfile(\"") + directory + kStageScript +
+                        "\"); assert(file_temp, file_err)";
     if (RunString(L, chunk)) {
       loaded = true;
       break;
@@ -97,8 +97,7 @@ void RunStageScript(lua_State* L, int argc, char** argv) {
 
   PushScriptCall(L, "file_temp");
   int nargs = PushScriptArguments(L, argc, argv);
-  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil"))
-    HOST_FAIL(PopScriptError(L));
+  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) HOST_FAIL(PopScriptError(L));
 }
 
 void CallWrapInit(lua_State* L, int argc, char** argv) {

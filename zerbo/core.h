@@ -7,9 +7,8 @@
 // script functions and classes bound to the window, sound and frames, and the script layer frame.
 #pragma once
 
-#include <lua.hpp>
-
 #include <cstdint>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 

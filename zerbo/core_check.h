@@ -9,8 +9,8 @@
 [[noreturn]] void HostCheckFailed(const char* file, int line, const char* text,
                                   const std::vector<std::string>& extra_lines = {});
 
-#define HOST_CHECK(condition)                                     \
-  do {                                                            \
+#define HOST_CHECK(condition)                                          \
+  do {                                                                 \
     if (!(condition)) HostCheckFailed(__FILE__, __LINE__, #condition); \
   } while (0)
 

@@ -1,11 +1,10 @@
 // core_random: the engine's math.random and math.randomseed. One lagged Fibonacci generator (lags 9689 and
 // 5502, doubles with 48-bit resolution) for the whole process; it survives reloads of the Lua state.
-#include <lua.hpp>
-
 #include <boost/random/lagged_fibonacci.hpp>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <lua.hpp>
 
 #include "bind.h"
 #include "core.h"
