@@ -170,6 +170,40 @@ TEST_F(LuaHost, StartUpScriptSearchOrders) {
   }
 }
 
+// What the seams see tells where InitLua and CloseLua call them.
+std::vector<std::string> gSeamEvents;
+
+TEST_F(LuaHost, SeamsRunAtTheirSteps) {
+  StandardScripts();
+  LuaHostSeams& seams = GetLuaHostSeams();
+  seams.register_gl = [](lua_State* L) {
+    lua_getglobal(L, "print");
+    bool engine_print = lua_tocfunction(L, -1) == &EnginePrint;
+    lua_pop(L, 1);
+    gSeamEvents.push_back(std::string("gl, engine print ") + (engine_print ? "yes" : "no"));
+  };
+  seams.register_api = [](lua_State* L) {
+    lua_getglobal(L, "GlTexture");
+    lua_getglobal(L, "generic_wrap");
+    gSeamEvents.push_back(std::string("api, classes ") + (lua_istable(L, -2) ? "yes" : "no") + ", wrap.lua " +
+                          (lua_isnil(L, -1) ? "not run" : "run"));
+    lua_pop(L, 2);
+  };
+  seams.create_layer = [] {
+    lua_getglobal(GetLuaState(), "stage_args");
+    gSeamEvents.push_back(std::string("layer, stage.lua ") + (lua_isnil(GetLuaState(), -1) ? "not run" : "run"));
+    lua_pop(GetLuaState(), 1);
+  };
+  seams.destroy_layer = [] {
+    gSeamEvents.push_back(std::string("layer gone, state ") + (GetLuaState() ? "open" : "closed"));
+  };
+  Init();
+  CloseLua();
+  seams = LuaHostSeams();
+  EXPECT_EQ(gSeamEvents, (std::vector<std::string>{"gl, engine print no", "api, classes yes, wrap.lua not run",
+                                                   "layer, stage.lua run", "layer gone, state closed"}));
+}
+
 TEST_F(LuaHost, SavedStateSurvivesAReload) {
   StandardScripts();
   Init();
