@@ -1,6 +1,7 @@
 // Cost of a call through the binding layer against a hand-written lua_CFunction doing the same work (checking
 // the argument count and types, converting, calling, pushing the result). Each iteration runs a Lua loop of
-// kCalls calls; items/s is calls per second.
+// kCalls calls; items/s is calls per second. On a busy machine compare medians of interleaved runs:
+//   bind_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
