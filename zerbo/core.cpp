@@ -1,0 +1,348 @@
+// core: the Lua host. Creates and closes the Lua state, runs the start-up scripts, makes every engine-to-script
+// call through the scripts' generic_wrap, keeps the script state across reloads, and provides the engine's
+// print, the annotated traceback and TriggerExit.
+#include "core.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Vell/Base.h"
+#include "core_check.h"
+
+// ---- Constants ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char kPlatform[] = "cygwin";
+constexpr const char kWrapScript[] = "wrap.lua";
+constexpr const char kStageScript[] = "stage.lua";
+// Directories searched for the start-up scripts, relative to the working directory.
+const char* const kWrapDirectories[] = {"data/", "zerbo/"};
+const char* const kStageDirectories[] = {"data/", "zerbo/", ""};
+
+// Traceback shape: the first levels, then "...", then at most the last levels.
+constexpr int kTracebackFirstLevels = 12;
+constexpr int kTracebackLastLevels = 10;
+
+// ---- State ----------------------------------------------------------------------------------------------------
+
+lua_State* gLuaState = nullptr;
+std::string gSavedScriptState;
+bool gExitRequested = false;
+LuaHostSeams gSeams;
+
+// ---- Helpers --------------------------------------------------------------------------------------------------
+
+// Runs a chunk given as text; on failure returns false with the error on the stack.
+bool RunString(lua_State* L, const std::string& chunk) {
+  return luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0;
+}
+
+bool RunFile(lua_State* L, const std::string& path) {
+  return luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, 0, 0) == 0;
+}
+
+// "cygwin", argv[0], ..., argv[argc-1]; returns how many were pushed.
+int PushScriptArguments(lua_State* L, int argc, char** argv) {
+  luaL_checkstack(L, argc + 1, "too many command-line arguments");
+  lua_pushstring(L, kPlatform);
+  for (int i = 0; i < argc; ++i) lua_pushstring(L, argv[i]);
+  return argc + 1;
+}
+
+void OpenLibraries(lua_State* L) {
+  static const luaL_Reg kLibraries[] = {
+      {"", luaopen_base},
+      {LUA_LOADLIBNAME, luaopen_package},
+      {LUA_TABLIBNAME, luaopen_table},
+      {LUA_IOLIBNAME, luaopen_io},
+      {LUA_OSLIBNAME, luaopen_os},
+      {LUA_STRLIBNAME, luaopen_string},
+      {LUA_MATHLIBNAME, luaopen_math},
+      {LUA_DBLIBNAME, luaopen_debug},
+      {LUA_BITLIBNAME, luaopen_bit},
+      {LUA_JITLIBNAME, luaopen_jit},
+  };
+  for (const luaL_Reg& library : kLibraries) {
+    lua_pushcfunction(L, library.func);
+    lua_pushstring(L, library.name);
+    lua_call(L, 1, 0);
+  }
+}
+
+void RunWrapScript(lua_State* L) {
+  std::vector<std::string> errors;
+  for (const char* directory : kWrapDirectories) {
+    if (RunFile(L, std::string(directory) + kWrapScript)) return;
+    errors.push_back(PopScriptError(L));
+  }
+  // Every attempt is logged: a broken data/ copy should not hide behind a missing zerbo/ one.
+  HostCheckFailed(__FILE__, __LINE__, "0", errors);
+}
+
+void RunStageScript(lua_State* L, int argc, char** argv) {
+  std::vector<std::string> errors;
+  bool loaded = false;
+  for (const char* directory : kStageDirectories) {
+    std::string chunk = std::string("file_temp, file_err = loadfile(\"") + directory + kStageScript +
+                        "\"); assert(file_temp, file_err)";
+    if (RunString(L, chunk)) {
+      loaded = true;
+      break;
+    }
+    errors.push_back(PopScriptError(L));
+  }
+  if (!loaded) HostCheckFailed(__FILE__, __LINE__, "0", errors);
+
+  PushScriptCall(L, "file_temp");
+  int nargs = PushScriptArguments(L, argc, argv);
+  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) HOST_FAIL(PopScriptError(L));
+}
+
+void CallWrapInit(lua_State* L, int argc, char** argv) {
+  lua_getglobal(L, "wrap_init");
+  int nargs = PushScriptArguments(L, argc, argv);
+  int error = lua_pcall(L, nargs, 0, 0);
+  if (error) LOGF("%s", PopScriptError(L).c_str());
+  ASSERT(!error);
+}
+
+// One traceback line without its leading "\n\t": source, line and function description.
+void PushFrameDescription(lua_State* L, lua_Debug& ar) {
+  lua_getinfo(L, "Snl", &ar);
+  lua_pushfstring(L, "%s:", ar.short_src);
+  if (ar.currentline > 0) lua_pushfstring(L, "%d:", ar.currentline);
+  if (*ar.namewhat != '\0')
+    lua_pushfstring(L, " in function '%s'", ar.name);
+  else if (*ar.what == 'm')
+    lua_pushliteral(L, " in main chunk");
+  else if (*ar.what == 'C' || *ar.what == 't')
+    lua_pushliteral(L, " ?");
+  else
+    lua_pushfstring(L, " in function <%s:%d>", ar.short_src, ar.linedefined);
+}
+
+// " in frame (name)" when the frame's first local is a table with a string __name.
+void PushFrameAnnotation(lua_State* L, lua_Debug& ar) {
+  if (lua_getlocal(L, &ar, 1) == nullptr) return;
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "__name");
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      lua_pushliteral(L, " in frame (");
+      lua_insert(L, -2);
+      lua_pushliteral(L, ")");
+      lua_concat(L, 3);
+      lua_remove(L, -2);  // the local
+      return;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+// ---- CHECK stand-in -------------------------------------------------------------------------------------------
+
+void HostCheckFailed(const char* file, int line, const char* text, const std::vector<std::string>& extra_lines) {
+  std::string error = Format("Error at %s:%d - %s\n", file, line, text);
+  Log(file, line, error);
+  for (const std::string& extra : extra_lines) Log(file, line, extra);
+  FailureHook();
+  FatalError(error);
+}
+
+// ---- Lua host -------------------------------------------------------------------------------------------------
+
+LuaHostSeams& GetLuaHostSeams() { return gSeams; }
+
+lua_State* GetLuaState() { return gLuaState; }
+
+const std::string& GetSavedScriptState() { return gSavedScriptState; }
+
+void InitLua(int argc, char** argv) {
+  lua_State* L = luaL_newstate();
+  ASSERT(L != nullptr);
+  gLuaState = L;
+  OpenLibraries(L);
+  if (gSeams.register_gl) gSeams.register_gl(L);
+
+  lua_register(L, "print", &EnginePrint);
+  lua_getglobal(L, LUA_MATHLIBNAME);
+  lua_pushcfunction(L, &ScriptRandom);
+  lua_setfield(L, -2, "random");
+  lua_pushcfunction(L, &ScriptRandomSeed);
+  lua_setfield(L, -2, "randomseed");
+  lua_pop(L, 1);
+
+  RegisterCoreApi(L);
+  if (gSeams.register_api) gSeams.register_api(L);
+
+  RunWrapScript(L);
+  CallWrapInit(L, argc, argv);
+  RunStageScript(L, argc, argv);
+
+  if (!gSavedScriptState.empty()) {
+    PushScriptCall(L, "de_fuckshit");
+    lua_pushlstring(L, gSavedScriptState.data(), gSavedScriptState.size());
+    if (!FinishScriptCall(L, 1, 0)) HOST_FAIL(PopScriptError(L));
+  }
+
+  if (gSeams.create_layer) gSeams.create_layer();
+}
+
+void CloseLua() {
+  lua_State* L = gLuaState;
+  if (L == nullptr) return;
+  std::string profiler = Format(
+      "if pepperfish_profiler then pepperfish_profiler:stop()  local outfile = io.open(\"profile_%d.txt\", \"w\") "
+      "pepperfish_profiler:report(outfile) outfile:close() end",
+      int(time(nullptr)));
+  if (!RunString(L, profiler)) HostCheckFailed(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
+
+  LOGF("lua closing");
+  lua_close(L);
+  LOGF("lua closed");
+  gLuaState = nullptr;
+  if (gSeams.destroy_layer) gSeams.destroy_layer();
+}
+
+void SaveScriptState() {
+  lua_State* L = gLuaState;
+  if (L == nullptr) return;
+  PushScriptCall(L, "fuckshit");
+  if (!FinishScriptCall(L, 0, 1)) HOST_FAIL(PopScriptError(L));
+  // Numbers convert; nil or anything else keeps the previous state.
+  if (lua_isstring(L, -1)) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    gSavedScriptState.assign(text, length);
+  }
+  lua_pop(L, 1);
+}
+
+// ---- Calling scripts ------------------------------------------------------------------------------------------
+
+void PushScriptCall(lua_State* L, const char* function) {
+  lua_getglobal(L, "generic_wrap");
+  lua_getglobal(L, function);
+}
+
+bool FinishScriptCall(lua_State* L, int nargs, int nresults) { return lua_pcall(L, nargs + 1, nresults, 0) == 0; }
+
+std::string PopScriptError(lua_State* L) {
+  std::string message;
+  size_t length = 0;
+  if (const char* text = lua_tolstring(L, -1, &length))
+    message.assign(text, length);
+  else
+    message = Format("(error object is a %s value)", luaL_typename(L, -1));
+  lua_pop(L, 1);
+  return message;
+}
+
+void FailScriptCall(lua_State* L, bool log_crash_line) {
+  if (log_crash_line) LOGF("Crash\n");
+  LOGF("%s", PopScriptError(L).c_str());
+  SaveScriptState();
+  HOST_FAIL();
+}
+
+void CallScriptLoop(int elapsed_ms) {
+  lua_State* L = gLuaState;
+  PushScriptCall(L, "UI_Loop");
+  lua_pushinteger(L, elapsed_ms);
+  if (!FinishScriptCall(L, 1, 0)) FailScriptCall(L, true);
+}
+
+void CallScriptGcStep() {
+  lua_State* L = gLuaState;
+  PushScriptCall(L, "gcstep");
+  if (!FinishScriptCall(L, 0, 0)) FailScriptCall(L, true);
+}
+
+bool CallScriptRender() {
+  lua_State* L = gLuaState;
+  PushScriptCall(L, "render");
+  if (!FinishScriptCall(L, 0, 1)) FailScriptCall(L, false);
+  // Only the boolean true: a truthy number or string draws nothing.
+  bool checkerboard = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return checkerboard;
+}
+
+// ---- Script-facing functions ----------------------------------------------------------------------------------
+
+int EnginePrint(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  lua_pushliteral(L, "");  // the joined text so far
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (lua_tostring(L, -1) == nullptr) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) {
+      lua_pushliteral(L, "\t");
+      lua_insert(L, -2);
+      lua_concat(L, 3);
+    } else {
+      lua_concat(L, 2);
+    }
+  }
+  LOGF("%s", lua_tostring(L, -1));
+  return 0;
+}
+
+bind::Pushed DebugStackAnnotated(lua_State* L) {
+  int base = lua_gettop(L);
+  lua_pushliteral(L, "stack traceback:");
+  bool first_part = true;
+  int level = 1;
+  lua_Debug ar;
+  while (lua_getstack(L, level++, &ar)) {
+    if (level > kTracebackFirstLevels && first_part) {
+      if (!lua_getstack(L, level + kTracebackLastLevels, &ar)) {
+        level--;  // few enough levels left to show them all
+      } else {
+        lua_pushliteral(L, "\n\t...");
+        while (lua_getstack(L, level + kTracebackLastLevels, &ar)) level++;
+      }
+      first_part = false;
+      continue;
+    }
+    lua_pushliteral(L, "\n\t");
+    PushFrameDescription(L, ar);
+    PushFrameAnnotation(L, ar);
+    lua_concat(L, lua_gettop(L) - base);
+  }
+  lua_concat(L, lua_gettop(L) - base);
+  return {1};
+}
+
+bind::Pushed GetStackEntry(lua_State* L, int level) {
+  int base = lua_gettop(L);
+  lua_pushliteral(L, "");
+  lua_Debug ar;
+  HOST_CHECK(lua_getstack(L, level, &ar));
+  PushFrameDescription(L, ar);
+  lua_concat(L, lua_gettop(L) - base);
+  return {1};
+}
+
+void TriggerExit() { gExitRequested = true; }
+
+bool IsExitRequested() { return gExitRequested; }
+
+void RegisterCoreApi(lua_State* L) {
+  bind::Def<&DebugStackAnnotated>(L, "debugstack_annotated");
+  bind::Def<&GetStackEntry>(L, "get_stack_entry");
+  bind::Def<&TriggerExit>(L, "TriggerExit");
+  bind::Class<GlTexture>(L, "GlTexture").Constructor<>().Method<&GlTexture::get>("get");
+  bind::Class<GlRenderbuffer>(L, "GlRenderbuffer").Constructor<>().Method<&GlRenderbuffer::get>("get");
+  bind::Class<GlFramebuffer>(L, "GlFramebuffer").Constructor<>().Method<&GlFramebuffer::get>("get");
+  bind::Class<GlProgram>(L, "GlProgram").Constructor<>().Method<&GlProgram::get>("get");
+  bind::Class<GlShader>(L, "GlShader").Constructor<const std::string&>().Method<&GlShader::get>("get");
+  bind::Class<GlListID>(L, "GlListID").Constructor<>().Method<&GlListID::get>("get");
+}
