@@ -2,6 +2,8 @@
 // failure path, the saved script state, print, tracebacks, math.random and TriggerExit.
 #include "core.h"
 
+#include "args.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,6 +35,11 @@ class LogEnvironment : public ::testing::Environment {
           fputs(line.c_str(), stderr);
         },
         false);
+    // In-process crashes write no dump and start no reporter.
+    const char* args[] = {"core_test", "--noreport", nullptr};
+    int argc = 2;
+    char** argv = const_cast<char**>(args);
+    ParseFlags(&argc, &argv);
   }
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
@@ -282,22 +289,22 @@ TEST_F(LuaHostDeathTest, ScriptErrorsReachTheFatalPathWithTheLuaMessage) {
   Init();
   Run("function UI_Loop() error('loop broke') end function gcstep() error('gc broke') end "
       "function render() error('render broke') end function fuckshit() print('state saved') return 's' end");
-  EXPECT_EXIT(CallScriptLoop(1), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(CallScriptLoop(1), ::testing::ExitedWithCode(1),
               "Crash\n.*loop broke\n.*state saved\n.*Error at .*core.cpp:[0-9]+ - 0\n");
-  EXPECT_EXIT(CallScriptGcStep(), ::testing::ExitedWithCode(255), "Crash\n.*gc broke\n.*state saved\n.*- 0\n");
-  EXPECT_EXIT(CallScriptRender(), ::testing::ExitedWithCode(255), "render broke\n.*state saved\n.*- 0\n");
+  EXPECT_EXIT(CallScriptGcStep(), ::testing::ExitedWithCode(1), "Crash\n.*gc broke\n.*state saved\n.*- 0\n");
+  EXPECT_EXIT(CallScriptRender(), ::testing::ExitedWithCode(1), "render broke\n.*state saved\n.*- 0\n");
 }
 
 TEST_F(LuaHostDeathTest, StartUpFailuresStopTheEngine) {
   // No wrap.lua anywhere: both attempts are logged after the error line.
-  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(1),
               "Error at .*core.cpp:[0-9]+ - 0\n.*cannot open data/wrap.lua.*\n.*cannot open zerbo/wrap.lua");
 
   WriteFile("zerbo/wrap.lua", kWrap);
-  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(255), "- 0\n.*data/stage.lua.*\n.*zerbo/stage.lua.*\n.*stage.lua");
+  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(1), "- 0\n.*data/stage.lua.*\n.*zerbo/stage.lua.*\n.*stage.lua");
 
   WriteFile("stage.lua", "error('stage broke')");
-  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(255), "- 0\n.*stage broke");
+  EXPECT_EXIT(Init(), ::testing::ExitedWithCode(1), "- 0\n.*stage broke");
 
   WriteFile("stage.lua", "");
   WriteFile("data/wrap.lua", std::string(kWrap) + "function wrap_init() error('init broke') end");
@@ -312,7 +319,7 @@ TEST_F(LuaHostDeathTest, StartUpFailuresStopTheEngine) {
   WriteFile("data/wrap.lua", std::string(kWrap) + "function de_fuckshit() error('restore broke') end");
   Init();
   Run("function fuckshit() error('save broke') end");
-  EXPECT_EXIT(SaveScriptState(), ::testing::ExitedWithCode(255), "- 0\n.*save broke");
+  EXPECT_EXIT(SaveScriptState(), ::testing::ExitedWithCode(1), "- 0\n.*save broke");
   Run("function fuckshit() return 'x' end");
   EXPECT_EXIT(
       {
@@ -320,7 +327,7 @@ TEST_F(LuaHostDeathTest, StartUpFailuresStopTheEngine) {
         CloseLua();
         Init();
       },
-      ::testing::ExitedWithCode(255), "- 0\n.*restore broke");
+      ::testing::ExitedWithCode(1), "- 0\n.*restore broke");
 }
 
 // ---- print and tracebacks on a bare state ---------------------------------------------------------------------
@@ -436,7 +443,7 @@ TEST_F(BareLua, StackEntryDescribesOneLevel) {
 }
 
 TEST_F(BareLua, StackEntryBeyondTheStackIsFatal) {
-  EXPECT_EXIT(Run("return get_stack_entry(50)"), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(Run("return get_stack_entry(50)"), ::testing::ExitedWithCode(1),
               "Error at .*core.cpp:[0-9]+ - lua_getstack\\(L, level, &ar\\)");
 }
 

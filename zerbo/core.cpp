@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
-#include "core_check.h"
+#include "debug.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -78,7 +78,7 @@ void RunWrapScript(lua_State* L) {
     errors.push_back(PopScriptError(L));
   }
   // Every attempt is logged: a broken data/ copy should not hide behind a missing zerbo/ one.
-  HostCheckFailed(__FILE__, __LINE__, "0", errors);
+  CheckFailed(__FILE__, __LINE__, "0", errors);
 }
 
 void RunStageScript(lua_State* L, int argc, char** argv) {
@@ -93,11 +93,11 @@ void RunStageScript(lua_State* L, int argc, char** argv) {
     }
     errors.push_back(PopScriptError(L));
   }
-  if (!loaded) HostCheckFailed(__FILE__, __LINE__, "0", errors);
+  if (!loaded) CheckFailed(__FILE__, __LINE__, "0", errors);
 
   PushScriptCall(L, "file_temp");
   int nargs = PushScriptArguments(L, argc, argv);
-  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) HOST_FAIL(PopScriptError(L));
+  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) CHECK_FAILED(PopScriptError(L));
 }
 
 void CallWrapInit(lua_State* L, int argc, char** argv) {
@@ -143,16 +143,6 @@ void PushFrameAnnotation(lua_State* L, lua_Debug& ar) {
 
 }  // namespace
 
-// ---- CHECK stand-in -------------------------------------------------------------------------------------------
-
-void HostCheckFailed(const char* file, int line, const char* text, const std::vector<std::string>& extra_lines) {
-  std::string error = Format("Error at %s:%d - %s\n", file, line, text);
-  Log(file, line, error);
-  for (const std::string& extra : extra_lines) Log(file, line, extra);
-  FailureHook();
-  FatalError(error);
-}
-
 // ---- Lua host -------------------------------------------------------------------------------------------------
 
 LuaHostSeams& GetLuaHostSeams() { return gSeams; }
@@ -186,7 +176,7 @@ void InitLua(int argc, char** argv) {
   if (!gSavedScriptState.empty()) {
     PushScriptCall(L, "de_fuckshit");
     lua_pushlstring(L, gSavedScriptState.data(), gSavedScriptState.size());
-    if (!FinishScriptCall(L, 1, 0)) HOST_FAIL(PopScriptError(L));
+    if (!FinishScriptCall(L, 1, 0)) CHECK_FAILED(PopScriptError(L));
   }
 
   if (gSeams.create_layer) gSeams.create_layer();
@@ -199,7 +189,7 @@ void CloseLua() {
       "if pepperfish_profiler then pepperfish_profiler:stop()  local outfile = io.open(\"profile_%d.txt\", \"w\") "
       "pepperfish_profiler:report(outfile) outfile:close() end",
       int(time(nullptr)));
-  if (!RunString(L, profiler)) HostCheckFailed(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
+  if (!RunString(L, profiler)) CheckFailed(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
 
   LOGF("lua closing");
   lua_close(L);
@@ -212,7 +202,7 @@ void SaveScriptState() {
   lua_State* L = gLuaState;
   if (L == nullptr) return;
   PushScriptCall(L, "fuckshit");
-  if (!FinishScriptCall(L, 0, 1)) HOST_FAIL(PopScriptError(L));
+  if (!FinishScriptCall(L, 0, 1)) CHECK_FAILED(PopScriptError(L));
   // Numbers convert; nil or anything else keeps the previous state.
   if (lua_isstring(L, -1)) {
     size_t length = 0;
@@ -246,7 +236,7 @@ void FailScriptCall(lua_State* L, bool log_crash_line) {
   if (log_crash_line) LOGF("Crash\n");
   LOGF("%s", PopScriptError(L).c_str());
   SaveScriptState();
-  HOST_FAIL();
+  CHECK_FAILED();
 }
 
 void CallScriptLoop(int elapsed_ms) {
@@ -325,7 +315,7 @@ bind::Pushed GetStackEntry(lua_State* L, int level) {
   int base = lua_gettop(L);
   lua_pushliteral(L, "");
   lua_Debug ar;
-  HOST_CHECK(lua_getstack(L, level, &ar));
+  CHECK(lua_getstack(L, level, &ar));
   PushFrameDescription(L, ar);
   lua_concat(L, lua_gettop(L) - base);
   return {1};

@@ -255,3 +255,10 @@ StackPrinter::~StackPrinter() {
 }
 
 void StackString::Print() const { LOGF("  %s", text_.c_str()); }
+
+void CheckFailed(const char* file, int line, const char* text, const std::vector<std::string>& extra_lines) {
+  Log(file, line, Format("Error at %s:%d - %s\n", file, line, text));
+  for (const std::string& extra : extra_lines) Log(file, line, extra);
+  FailureHook();
+  Crash(file, line);
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "Vell/Base.h"
 
@@ -21,6 +22,12 @@
 
 // Prints the debug stack and native trace, reports, and terminates with exit code 1.
 [[noreturn]] void Crash(const char* file, int line);
+
+// A failed check whose "Error at" line is followed by more lines (a Lua error message, a name), then Crash.
+[[noreturn]] void CheckFailed(const char* file, int line, const char* text,
+                              const std::vector<std::string>& extra_lines = {});
+// The unconditional failure "0" with extra lines.
+#define CHECK_FAILED(...) ::CheckFailed(__FILE__, __LINE__, "0", {__VA_ARGS__})
 
 constexpr size_t kLogHistoryLines = 10000;
 
