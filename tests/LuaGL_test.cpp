@@ -4,11 +4,25 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "LuaGL_common.h"
+
+// Counts operator new calls, to show that enum lookups make none. (GCC takes the replaced pair for a
+// mismatch once it inlines them.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+size_t gNewCount = 0;
+void* operator new(size_t size) {
+  ++gNewCount;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -676,17 +690,45 @@ TEST(LuaGlEnums, EnumArgumentCommaRule) {
       {"3042", ENUM_ERROR},  // numbers never name a constant
       {"{}", ENUM_ERROR},
   };
-  LuaState s;
-  for (const auto& c : cases) {
-    s.Eval(c.lua);
-    EXPECT_EQ(GetGlEnum(s.L, -1), c.value) << c.lua;
-    EXPECT_EQ(lua_type(s.L, -1), lua_type(s.L, -1));
-    lua_pop(s.L, 1);
+  // Plain states resolve every time; registered ones remember texts by their Lua string. Many short-lived
+  // states make string addresses come back with other text in them.
+  for (int round = 0; round < 40; ++round) {
+    LuaState s;
+    if (round > 0) RegisterGl(s.L);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const auto& c = cases[(k * 7 + round) % std::size(cases)];
+      for (int twice = 0; twice < 2; ++twice) {
+        s.Eval(c.lua);
+        EXPECT_EQ(GetGlEnum(s.L, -1), c.value) << c.lua << " round " << round;
+        lua_pop(s.L, 1);
+      }
+    }
+    // A number argument is left a number (not converted in place).
+    s.Eval("3042");
+    GetGlEnum(s.L, -1);
+    EXPECT_EQ(lua_type(s.L, -1), LUA_TNUMBER);
   }
-  // A number argument is left a number (not converted in place).
-  s.Eval("3042");
-  GetGlEnum(s.L, -1);
-  EXPECT_EQ(lua_type(s.L, -1), LUA_TNUMBER);
+}
+
+TEST(LuaGlEnums, LookupDoesNotAllocate) {
+  LuaState s;
+  RegisterGl(s.L);
+  ASSERT_EQ(luaL_dostring(s.L, "gl = nil collectgarbage('stop')"), 0);
+  lua_pushstring(s.L, "BLEND");
+  lua_pushstring(s.L, "COLOR_BUFFER_BIT,DEPTH_BUFFER_BIT");
+  lua_pushstring(s.L, "NOT_A_NAME");
+  for (int i = -3; i <= -1; ++i) GetGlEnum(s.L, i);  // the first read of a text may remember it
+  int lua_kb = lua_gc(s.L, LUA_GCCOUNT, 0), lua_b = lua_gc(s.L, LUA_GCCOUNTB, 0);
+  size_t news = gNewCount;
+  for (int n = 0; n < 1000; ++n) {
+    EXPECT_EQ(GetGlEnum(s.L, -3), 0x0BE2u);
+    EXPECT_EQ(GetGlEnum(s.L, -2), 0x4100u);
+    EXPECT_EQ(GetGlEnum(s.L, -1), ENUM_ERROR);
+    EXPECT_EQ(GetEnum("TEXTURE_2D", 10), 0x0DE1u);
+  }
+  EXPECT_EQ(gNewCount, news);
+  EXPECT_EQ(lua_gc(s.L, LUA_GCCOUNT, 0), lua_kb);
+  EXPECT_EQ(lua_gc(s.L, LUA_GCCOUNTB, 0), lua_b);
 }
 
 TEST(LuaGlMasks, StringToMaskAndBack) {

@@ -666,6 +666,16 @@ bool gMapsBuilt = false;
 
 char gMaskString[17];
 
+// Resolved enum texts by the address of their Lua string: the hot path of every gl call with an enum.
+constexpr size_t kEnumCacheSlots = 256;
+constexpr int kMaxAnchoredTexts = 4096;
+constexpr char kEnumAnchorKey[] = "zerbo.gl_enum_anchor";
+struct EnumCacheEntry {
+  const char* text = nullptr;
+  GlEnumValue value = 0;
+};
+EnumCacheEntry gEnumCache[kEnumCacheSlots];
+
 // Client arrays: GL reads them at draw time, so they live until the next call of the same function.
 enum ArrayKind { kColorArray, kNormalArray, kTexCoordArray, kVertexArray, kIndexArray, kEdgeFlagArray, kArrayKinds };
 std::vector<double> gArrays[kArrayKinds];  // kEdgeFlagArray uses gEdgeFlags
@@ -684,10 +694,24 @@ int64_t gBeginLimit = -1;
 // ---------------------------------------------------------------------------------------------------------
 // Helpers
 
+// Hashes a name from at most 16 of its bytes (its start and its end) and its length: enum reads sit on
+// the path of every gl call, and a byte-serial hash costs more than the GL call it guards.
 uint32_t HashName(const char* text, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
-  return h;
+  uint64_t a = 0, b = 0;
+  if (length >= 8) {
+    std::memcpy(&a, text, 8);
+    std::memcpy(&b, text + length - 8, 8);
+  } else if (length >= 4) {
+    uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, text, 4);
+    std::memcpy(&hi, text + length - 4, 4);
+    a = lo | (uint64_t{hi} << 32);
+  } else if (length > 0) {
+    a = static_cast<uint8_t>(text[0]) | (static_cast<uint8_t>(text[length / 2]) << 8) |
+        (static_cast<uint8_t>(text[length - 1]) << 16);
+  }
+  uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ length;
+  return static_cast<uint32_t>((h * 0xD6E8FEB86659FD93ull) >> 32);
 }
 
 void BuildMaps() {
@@ -955,6 +979,71 @@ GLuint MaskArg(lua_State* L, int i) {
   return ToUint(L, i);
 }
 
+// The comma rule over a text.
+GlEnumValue ResolveEnumText(const char* text, size_t length) {
+  // Names hold no commas, so a whole-text hit is the answer; only misses need the comma rule.
+  GlEnumValue whole = GetEnum(text, length);
+  if (whole != ENUM_ERROR) return whole;
+  const char* end = text + length;
+  GlEnumValue combined = 0;
+  for (;;) {
+    const char* comma = static_cast<const char*>(std::memchr(text, ',', static_cast<size_t>(end - text)));
+    if (!comma) {
+      GlEnumValue last = GetEnum(text, static_cast<size_t>(end - text));
+      if (last != ENUM_ERROR) return combined | last;
+      return combined != 0 ? combined : ENUM_ERROR;
+    }
+    GlEnumValue piece = GetEnum(text, static_cast<size_t>(comma - text));
+    if (piece != ENUM_ERROR) combined |= piece;
+    text = comma + 1;
+  }
+}
+
+struct EnumAnchor {
+  int count;
+};
+
+int ClearEnumCache(lua_State*) {
+  std::fill(std::begin(gEnumCache), std::end(gEnumCache), EnumCacheEntry{});
+  return 0;
+}
+
+// Remembers a resolved text by the address of its interned Lua string. The string is anchored in the
+// state's registry so that the address cannot be reused for other text while the state lives, and the
+// state's closing clears the cache. States not set up by RegisterGl are not cached.
+void CacheEnumText(lua_State* L, int index, const char* text, GlEnumValue value, size_t slot) {
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  lua_getfield(L, LUA_REGISTRYINDEX, kEnumAnchorKey);
+  auto* anchor = static_cast<EnumAnchor*>(lua_touserdata(L, -1));
+  if (!anchor || anchor->count >= kMaxAnchoredTexts) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfenv(L, -1);
+  lua_pushvalue(L, index);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+  ++anchor->count;
+  gEnumCache[slot] = {text, value};
+}
+
+void InstallEnumAnchor(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kEnumAnchorKey);
+  bool present = lua_touserdata(L, -1) != nullptr;
+  lua_pop(L, 1);
+  if (present) return;
+  auto* anchor = static_cast<EnumAnchor*>(lua_newuserdata(L, sizeof(EnumAnchor)));
+  anchor->count = 0;
+  lua_newtable(L);
+  lua_setfenv(L, -2);
+  lua_newtable(L);
+  lua_pushcfunction(L, ClearEnumCache);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, kEnumAnchorKey);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -979,19 +1068,11 @@ GlEnumValue GetGlEnum(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return ENUM_ERROR;
   size_t length = 0;
   const char* text = lua_tolstring(L, index, &length);
-  const char* end = text + length;
-  GlEnumValue combined = 0;
-  for (;;) {
-    const char* comma = static_cast<const char*>(std::memchr(text, ',', static_cast<size_t>(end - text)));
-    if (!comma) {
-      GlEnumValue last = GetEnum(text, static_cast<size_t>(end - text));
-      if (last != ENUM_ERROR) return combined | last;
-      return combined != 0 ? combined : ENUM_ERROR;
-    }
-    GlEnumValue piece = GetEnum(text, static_cast<size_t>(comma - text));
-    if (piece != ENUM_ERROR) combined |= piece;
-    text = comma + 1;
-  }
+  size_t slot = (reinterpret_cast<uintptr_t>(text) >> 4) & (kEnumCacheSlots - 1);
+  if (gEnumCache[slot].text == text) return gEnumCache[slot].value;
+  GlEnumValue value = ResolveEnumText(text, length);
+  if (value != ENUM_ERROR) CacheEnumText(L, index, text, value, slot);
+  return value;
 }
 
 const char* GetEnumName(GlEnumValue value) {
@@ -2310,6 +2391,7 @@ void SetFunctions(lua_State* L, const luaL_Reg* functions) {
 
 void RegisterGl(lua_State* L) {
   if (!gMapsBuilt) BuildMaps();
+  InstallEnumAnchor(L);
   PushGlTable(L);
   SetFunctions(L, kGlFunctions1);
   SetFunctions(L, kGlFunctions2);
