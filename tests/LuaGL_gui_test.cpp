@@ -744,6 +744,78 @@ TEST_F(LuaGlFixture, PixelsBitmapsAndStateOfPixelStore) {
   EXPECT_TRUE(EndsWith(Run("gl.ReadPixels(0, 0, 100000, 100000, 'RGBA', {})"), ArgText("ReadPixels")));
 }
 
+TEST_F(LuaGlFixture, CopiesEvaluatorsListsAndArrayState) {
+  auto pixel = [](int x, int y) {
+    std::array<float, 3> p{};
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_FLOAT, p.data());
+    return p;
+  };
+  using P = std::array<float, 3>;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  lua_pushnumber(L, texture);
+  lua_setglobal(L, "TEX");
+  ASSERT_EQ(Run(R"(
+    gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)
+    gl.MatrixMode('MODELVIEW') gl.LoadIdentity()
+    gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')
+    gl.Color(0, 0, 1) gl.Rect(0, 0, 8, 8)
+    -- CopyPixels: the blue square again at (32, 0)
+    gl.RasterPos(32, 0) gl.CopyPixels(0, 0, 8, 8, 'COLOR')
+    -- CopyTexSubImage into a 2-D texture from the blue square
+    gl.BindTexture('TEXTURE_2D', TEX)
+    gl.CopyTexImage(0, 'RGB', 0, 16, 16, 4, 4)   -- black
+    gl.CopyTexSubImage(0, 0, 0, 1, 2, 1, 2)       -- 2 x 2 blue at offset (1, 1)
+    -- a 2-D evaluator drawing a red quad over (16..32, 32..48)
+    gl.Map('MAP2_VERTEX_3', 0, 1, 0, 1, {{16, 32, 0, 32, 32, 0}, {16, 48, 0, 32, 48, 0}})
+    gl.Enable('MAP2_VERTEX_3')
+    gl.MapGrid(4, 0, 1, 4, 0, 1)
+    gl.Color(1, 0, 0)
+    gl.EvalMesh('FILL', 0, 4, 0, 4)
+    gl.Disable('MAP2_VERTEX_3')
+    gl.ClearAccum(0.25, 0, 0, 1)
+    local list = gl.GenLists(2)
+    gl.NewList(list, 'COMPILE') gl.EndList()
+    gl.DeleteLists(list, 2)
+    assert(not gl.IsList(list))
+    gl.Finish()
+  )"),
+            "");
+  EXPECT_EQ(pixel(36, 4), (P{0, 0, 1}));
+  EXPECT_EQ(pixel(24, 40), (P{1, 0, 0}));
+  EXPECT_EQ(pixel(24, 52), (P{0, 0, 0}));
+  float texels[4 * 4 * 3] = {};
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texels);
+  EXPECT_EQ(texels[(1 * 4 + 1) * 3 + 2], 1.0f);  // blue copied to (1, 1) and (2, 2)
+  EXPECT_EQ(texels[(2 * 4 + 2) * 3 + 2], 1.0f);
+  EXPECT_EQ(texels[(0 * 4 + 0) * 3 + 2], 0.0f);  // the black of (16, 16)
+  EXPECT_EQ(texels[(3 * 4 + 3) * 3 + 2], 0.0f);
+  float accum[4] = {};
+  glGetFloatv(GL_ACCUM_CLEAR_VALUE, accum);
+  EXPECT_EQ(accum[0], 0.25f);
+  // The pointer functions hand GL doubles with the size of the table's rows.
+  ASSERT_EQ(Run("gl.TexCoordPointer({{0, 0, 1}, {1, 1, 1}}) gl.NormalPointer({0, 0, 1, 0, 1, 0}) "
+                "gl.IndexPointer({1, 2, 3}) gl.ColorPointer({1, 0, 0, 1}, 4)"),
+            "");
+  GLint value = 0;
+  glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &value);
+  EXPECT_EQ(value, 3);
+  glGetIntegerv(GL_TEXTURE_COORD_ARRAY_TYPE, &value);
+  EXPECT_EQ(value, GL_DOUBLE);
+  glGetIntegerv(GL_COLOR_ARRAY_SIZE, &value);
+  EXPECT_EQ(value, 4);
+  void* pointer = nullptr;
+  glGetPointerv(GL_NORMAL_ARRAY_POINTER, &pointer);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(static_cast<const double*>(pointer)[4], 1.0);
+  glGetPointerv(GL_INDEX_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(static_cast<const double*>(pointer)[2], 3.0);
+  Eval("gl.GetPointer('TEXTURE_COORD_ARRAY_POINTER', 6)");
+  lua_rawgeti(L, -1, 4);
+  EXPECT_EQ(lua_tonumber(L, -1), 1);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(LuaGlFixture, ClientArraysAreCheckedAtDrawTime) {
   ASSERT_EQ(Run("gl.EnableClientState('VERTEX_ARRAY') gl.VertexPointer({0, 0, 1, 1}, 2)"), "");
   EXPECT_EQ(Run("gl.DrawArrays('POINTS', 0, 2)"), "");
