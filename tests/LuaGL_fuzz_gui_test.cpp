@@ -1,0 +1,121 @@
+// LuaGL_fuzz_gui_test: every gl function called many thousands of times with random argument kinds,
+// table shapes and enum names, under a real context. Lua errors are expected; memory errors and crashes
+// (caught by the sanitizer build) are not.
+#include <cstdlib>
+
+#include "LuaGlFixture.h"
+
+namespace {
+
+// The script: ENUMS holds every table name; SEED and CALLS come from the test.
+const char* const kFuzzScript = R"(
+math.randomseed(SEED)
+local R = math.random
+local names = {}
+for name in pairs(gl) do names[#names + 1] = name end
+table.sort(names)
+
+local small = {-2, -1, 0, 1, 2, 3, 4, 5, 7, 8, 16, 33, 64, 0.5, -0.5, 1.5, 0 / 0, 255, 65535}
+local big = {1e9, -1e9, 2 ^ 31, 2 ^ 32 + 1, 1 / 0, -1 / 0, 4096, 100000}
+-- Functions that allocate for a size they are given also see sizes far beyond what is sensible.
+local sized = {GenTextures = true, SelectBuffer = true, FeedbackBuffer = true, ReadPixels = true,
+               DrawPixels = true, TexImage2D = true, GetPointer = true, Bitmap = true}
+local junk = {'', ',', ',,', 'X', 'blend', ' BLEND', 'BLEND ', '12', '0x0BE2', 'GL_BLEND', '\0', 'ENUM_ERROR'}
+
+local function number(fn)
+  if sized[fn] and R(10) == 1 then return big[R(#big)] end
+  return small[R(#small)]
+end
+
+local function enum()
+  local k = R(10)
+  if k <= 6 then return ENUMS[R(#ENUMS)] end
+  if k <= 8 then return ENUMS[R(#ENUMS)] .. ',' .. ENUMS[R(#ENUMS)] end
+  if k == 9 then return junk[R(#junk)] end
+  return ENUMS[R(#ENUMS)] .. ',' .. junk[R(#junk)]
+end
+
+local value
+local function flat(fn, depth)
+  local t = {}
+  local n = ({0, 1, 2, 3, 4, 15, 16, 17, 32, 33, 128, R(0, 300)})[R(12)]
+  local kind = R(4)
+  for i = 1, n do
+    if kind == 1 then t[i] = number(fn)
+    elseif kind == 2 then t[i] = R(2) == 1
+    elseif kind == 3 then t[i] = R(0, 255)
+    else t[i] = value(fn, depth + 1) end
+  end
+  return t
+end
+
+local function grid(fn, depth)
+  local t = {}
+  local rows = ({0, 1, 2, 4, 16, 32, 33, R(0, 64)})[R(8)]
+  local w = ({0, 1, 2, 3, 4, 5, 32, R(0, 64)})[R(8)]
+  for r = 1, rows do
+    if R(20) == 1 then t[r] = number(fn)
+    else
+      local row = {}
+      for c = 1, (R(4) == 1 and R(0, 2 * w) or w) do row[c] = R(0, 255) end
+      t[r] = row
+    end
+  end
+  return t
+end
+
+value = function(fn, depth)
+  depth = depth or 0
+  local k = R(depth > 1 and 6 or 9)
+  if k <= 2 then return number(fn) end
+  if k <= 4 then return enum() end
+  if k == 5 then return R(2) == 1 end
+  if k == 6 then return nil end
+  if k == 7 then return flat(fn, depth) end
+  if k == 8 then return grid(fn, depth) end
+  return tostring(number(fn))
+end
+
+local reset = {'End', 'EndList', 'PopClientAttrib', 'PopAttrib'}
+local errors, calls = 0, 0
+for i = 1, CALLS do
+  local fn = names[R(#names)]
+  local args, n = {}, R(0, 8)
+  for a = 1, n do args[a] = value(fn) end
+  local ok = pcall(gl[fn], unpack(args, 1, n))
+  calls = calls + 1
+  if not ok then errors = errors + 1 end
+  if i % 97 == 0 then
+    for _, r in ipairs(reset) do pcall(gl[r]) end
+    pcall(gl.RenderMode, 'RENDER')
+    pcall(gl.BindFramebuffer, 'FRAMEBUFFER', 0)
+    pcall(gl.UseProgram, 0)
+    gl.GetError()
+  end
+end
+return calls, errors
+)";
+
+TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemory) {
+  auto table = GetEnumTable();
+  lua_createtable(L, static_cast<int>(table.size()), 0);
+  for (size_t i = 0; i < table.size(); ++i) {
+    lua_pushstring(L, table[i].name);
+    lua_rawseti(L, -2, static_cast<int>(i + 1));
+  }
+  lua_setglobal(L, "ENUMS");
+  const char* seed = std::getenv("LUAGL_FUZZ_SEED");
+  lua_pushnumber(L, seed ? std::atof(seed) : 20261216);
+  lua_setglobal(L, "SEED");
+  const char* calls = std::getenv("LUAGL_FUZZ_CALLS");
+  lua_pushnumber(L, calls ? std::atof(calls) : 40000);
+  lua_setglobal(L, "CALLS");
+  ASSERT_EQ(luaL_dostring(L, kFuzzScript), 0) << lua_tostring(L, -1);
+  double made = lua_tonumber(L, -2), failed = lua_tonumber(L, -1);
+  EXPECT_GT(made, 0);
+  EXPECT_GT(failed, 0);        // wrong kinds were met
+  EXPECT_LT(failed, made);     // and right ones too
+  glFinish();
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// A hidden SDL window with a compatibility-profile GL context and a Lua state holding the `gl` table,
+// for the tests of the script GL binding. Needs DISPLAY (Xvfb with Mesa's software GL in CI).
+#pragma once
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "LuaGL_common.h"
+
+class LuaGlFixture : public ::testing::Test {
+ public:  // also used outside a test body, in death-test children
+  static constexpr int kSize = 64;
+
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY is not set)";
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    // SDL stays initialised for the process: video does not always come back after SDL_Quit.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    window_ = SDL_CreateWindow("gl test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    RegisterGl(L);
+    RegisterGlExt(L);
+    glViewport(0, 0, kSize, kSize);
+  }
+
+  void TearDown() override {
+    if (L) lua_close(L);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    L = nullptr;
+    context_ = nullptr;
+    window_ = nullptr;
+  }
+
+  // Runs a chunk; returns "" on success, else the error message.
+  std::string Run(const std::string& code) {
+    if (luaL_dostring(L, code.c_str()) == 0) {
+      lua_settop(L, 0);
+      return "";
+    }
+    std::string message = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return message;
+  }
+
+  // Runs `return <expr>` and leaves its results on the stack.
+  int Eval(const std::string& expr) {
+    lua_settop(L, 0);
+    EXPECT_EQ(luaL_dostring(L, ("return " + expr).c_str()), 0) << lua_tostring(L, -1);
+    return lua_gettop(L);
+  }
+
+  static void ClearGlErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+  }
+
+  lua_State* L = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+inline bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
