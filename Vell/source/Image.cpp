@@ -54,15 +54,20 @@ Image::Image(const unsigned char* pixels, int width, int height, int bpp)
       unsigned char* target = pixels_ + y * row;
       memcpy(target, pixels + y * source_row, source_row);
       memset(target + source_row, 0, row - source_row);
-      memcpy(target + source_row, target + source_row - b, b);
     }
   } else {
     memcpy(pixels_, pixels, row * height);
   }
-  if (internal_height_ > height) {
-    memset(pixels_ + height * row, 0, (internal_height_ - height) * row);
-    memcpy(pixels_ + height * row, pixels_ + (height - 1) * row, row);
-  }
+  if (internal_height_ > height) memset(pixels_ + height * row, 0, (internal_height_ - height) * row);
+  RepeatEdges();
+}
+
+void Image::RepeatEdges() {
+  if (width_ == 0 || height_ == 0) return;
+  const size_t b = size_t(bpp_ / 8), row = size_t(internal_width_) * b;
+  if (internal_width_ > width_)
+    for (int y = 0; y < height_; y++) memcpy(pixels_ + y * row + width_ * b, pixels_ + y * row + (width_ - 1) * b, b);
+  if (internal_height_ > height_) memcpy(pixels_ + height_ * row, pixels_ + (height_ - 1) * row, row);
 }
 
 Image::~Image() { delete[] pixels_; }
@@ -197,7 +202,7 @@ struct JpegJob {
   unsigned char* file = nullptr;
   int file_size = 0;
   bool created = false;
-  std::vector<unsigned char> pixels;
+  Image* image = nullptr;
   int width = 0, height = 0, bpp = 0;
 };
 
@@ -253,13 +258,15 @@ bool DecodeJpeg(JpegJob* job) {
   if (int(cinfo->output_components) * 8 != job->bpp || int(cinfo->output_width) != job->width ||
       int(cinfo->output_height) != job->height)
     return false;
-  const size_t row = size_t(job->width) * (job->bpp / 8);
-  job->pixels.resize(row * job->height);
+  // Scanlines go straight into the padded buffer; the border is filled afterwards.
+  job->image = new Image(job->width, job->height, job->bpp);
+  const size_t stride = size_t(job->image->GetInternalWidth()) * (job->bpp / 8);
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW line = job->pixels.data() + row * cinfo->output_scanline;
+    JSAMPROW line = job->image->GetPixels() + stride * cinfo->output_scanline;
     jpeg_read_scanlines(cinfo, &line, 1);
   }
   jpeg_finish_decompress(cinfo);
+  job->image->RepeatEdges();
   return true;
 }
 
@@ -275,8 +282,11 @@ Image* LoadJpeg(const InputStream& stream) {
   bool ok = job.file && DecodeJpeg(&job);
   if (job.created) jpeg_destroy_decompress(&job.cinfo);
   free(job.file);
-  if (!ok) return nullptr;
-  return new Image(job.pixels.data(), job.width, job.height, job.bpp);
+  if (!ok) {
+    delete job.image;
+    return nullptr;
+  }
+  return job.image;
 }
 
 // --- PNG ---
@@ -288,9 +298,8 @@ struct PngJob {
   const InputStream* stream;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  std::vector<unsigned char> pixels;
+  Image* image = nullptr;
   std::vector<png_bytep> rows;
-  int width = 0, height = 0;
 };
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
@@ -309,9 +318,8 @@ bool DecodePng(PngJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, const_cast<InputStream*>(job->stream), PngRead);
   png_read_info(png, info);
-  job->width = int(png_get_image_width(png, info));
-  job->height = int(png_get_image_height(png, info));
-  if (!FitsInMemory(job->width, job->height, 4)) return false;
+  const int width = int(png_get_image_width(png, info)), height = int(png_get_image_height(png, info));
+  if (!FitsInMemory(width, height, 4)) return false;
 
   // Every image arrives as 8-bit red, green, blue, alpha.
   int color_type = png_get_color_type(png, info);
@@ -326,12 +334,15 @@ bool DecodePng(PngJob* job) {
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(job->width) * 4) return false;
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) return false;
 
-  job->pixels.resize(size_t(job->width) * job->height * 4);
-  job->rows.resize(job->height);
-  for (int y = 0; y < job->height; y++) job->rows[y] = job->pixels.data() + size_t(y) * job->width * 4;
+  // Rows go straight into the padded buffer; the border is filled afterwards.
+  job->image = new Image(width, height, 32);
+  job->rows.resize(height);
+  const size_t stride = size_t(job->image->GetInternalWidth()) * 4;
+  for (int y = 0; y < height; y++) job->rows[y] = job->image->GetPixels() + y * stride;
   png_read_image(png, job->rows.data());
+  job->image->RepeatEdges();
   return true;
 }
 
@@ -348,8 +359,11 @@ Image* LoadPng(const InputStream& stream) {
   job.info = info_ptr;
   bool ok = DecodePng(&job);
   png_destroy_read_struct(&job.png, &job.info, nullptr);
-  if (!ok) return nullptr;
-  return new Image(job.pixels.data(), job.width, job.height, 32);
+  if (!ok) {
+    delete job.image;
+    return nullptr;
+  }
+  return job.image;
 }
 
 }  // namespace image_formats

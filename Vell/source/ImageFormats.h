@@ -9,8 +9,11 @@
 namespace image_formats {
 
 // Decoders refuse pictures whose padded buffer would exceed this, so a few bytes of header can never make
-// the game allocate gigabytes.
-constexpr size_t kMaxImageBytes = size_t(256) << 20;
+// the game allocate gigabytes. The fuzz build sets a smaller limit to keep each run fast.
+#ifndef VELL_MAX_IMAGE_BYTES
+#define VELL_MAX_IMAGE_BYTES (size_t(256) << 20)
+#endif
+constexpr size_t kMaxImageBytes = VELL_MAX_IMAGE_BYTES;
 
 // Whether a picture of this size fits under kMaxImageBytes once padded.
 bool FitsInMemory(int width, int height, int bytes_per_pixel);

@@ -28,6 +28,8 @@ class Image {
   // Rows of internal width pixels, top row first.
   unsigned char* GetPixels() { return pixels_; }
   const unsigned char* GetPixels() const { return pixels_; }
+  // After writing the picture through GetPixels: copies its last column and row into the border again.
+  void RepeatEdges();
 
   // Decodes from the stream's current position; null on failure.
   static Image* Load(const InputStream& stream);
