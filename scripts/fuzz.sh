@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for N seconds (default 20), one at a time.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bmp gif jpeg png tga; default all)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bmp gif jpeg png tga Font; default all)
 # New inputs go to build-fuzz/corpus/<name>/, seeded from fuzz/corpus/<name>/; crashes to build-fuzz/crashes/.
 set -euo pipefail
 
@@ -9,7 +9,7 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 targets=("$@")
-((${#targets[@]})) || targets=(bmp gif jpeg png tga)
+((${#targets[@]})) || targets=(bmp gif jpeg png tga Font)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZERBO_FUZZ=ON -DZERBO_TESTS=OFF -DZERBO_BENCH=OFF >/dev/null

@@ -246,6 +246,14 @@ FontBitmap* FontFace::Build(int size, int flags) {
       FT_Matrix shear = {0x10000, kItalicShear, 0, 0x10000};
       FT_Outline_Transform(&slot->outline, &shear);
     }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      // Refused before rendering: FreeType would allocate and clear the whole bitmap first.
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      if ((double(box.xMax) - double(box.xMin)) / 64 > max_side ||
+          (double(box.yMax) - double(box.yMin)) / 64 > max_side)
+        continue;
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (int(bitmap.width) > max_side || int(bitmap.rows) > max_side) continue;
