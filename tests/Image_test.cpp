@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "../Vell/source/ImageFormats.h"
 #include "Vell/Base.h"
@@ -420,6 +423,42 @@ TEST(Jpeg, TruncatedOrDamagedFilesFinishSafely) {
   EXPECT_EQ(LoadBytes(damaged), nullptr);
 }
 
+// A four-component file decodes to 32 bits holding the decompressor's four channels unchanged.
+TEST(Jpeg, FourComponentsGiveThirtyTwoBits) {
+  const int w = 16, h = 8;
+  Bytes cmyk(size_t(w) * h * 4);
+  for (int i = 0; i < w * h; i++)
+    cmyk[i * 4] = 40, cmyk[i * 4 + 1] = (unsigned char)(i % w * 12), cmyk[i * 4 + 2] = 200, cmyk[i * 4 + 3] = 90;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = w, cinfo.image_height = h, cinfo.input_components = 4, cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = &cmyk[size_t(cinfo.next_scanline) * w * 4];
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes file(buffer, buffer + size);
+  free(buffer);
+  ImagePtr image = LoadBytes(file);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetBpp(), 32);
+  int worst = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      for (int c = 0; c < 4; c++) worst = std::max(worst, abs(Pixel(*image, x, y)[c] - cmyk[(y * w + x) * 4 + c]));
+  EXPECT_LE(worst, 8);  // lossy, but no colour conversion
+  ExpectBorder(*image);
+}
+
 // --- BMP ---
 
 const char* const kBmpRefused[] = {
@@ -759,6 +798,15 @@ TEST(Conversions, ColourKeyTolerance) {
     for (int x = 0; x < 4; x++) EXPECT_EQ(Pixel(*image, x, 0)[3], c.alpha[x]) << c.tolerance << " " << x;
   }
   EXPECT_EQ(Image::Load(InputStream(dir + "missing.tga"), Color(1, 0, 0), 0), nullptr);
+
+  // A 32-bit source keeps its own transparency; the key only adds to it.
+  Bytes rgba = TgaHeader(2, 3, 1, 32);
+  rgba.insert(rgba.end(), {0, 0, 255, 255, 9, 9, 9, 0, 9, 9, 9, 255});
+  ImagePtr image(Image::Load(MemoryStream(rgba), Color(1, 0, 0), 0));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Pixel(*image, 0, 0)[3], 0);
+  EXPECT_EQ(Pixel(*image, 1, 0)[3], 0);
+  EXPECT_EQ(Pixel(*image, 2, 0)[3], 255);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(Stream, ReadAllBytesWithAndWithoutKnownLength) {
   }
   // Without a length the buffer grows by doubling; sizes around the first buffer's 256 bytes matter.
   for (int size : {0, 1, 255, 256, 257, 1000, 4096}) {
-    Bytes data(size);
+    Bytes data(size + 1);  // never empty, so the controller's data pointer is valid
     for (int i = 0; i < size; i++) data[i] = (unsigned char)(i * 13);
     InputStream s(new UnknownLengthController(data.data(), size, false));
     unsigned char* out = nullptr;

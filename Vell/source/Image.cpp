@@ -21,7 +21,7 @@ using namespace image_formats;
 // --- The record ---
 
 int NextPow2(int n) {
-  ASSERT(n <= (1 << 30));
+  ASSERT(n >= 0 && n <= (1 << 30));  // beyond that the doubling would never end
   unsigned value = 4;
   while (value < unsigned(n)) value *= 2;
   return int(value);
