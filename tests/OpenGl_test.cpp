@@ -99,7 +99,7 @@ TEST(TextureLifecycle, MadeBeforeTheWindowUploadsOnEachCreationFromTheSamePixels
   EXPECT_EQ(texture.GetInternalHeight(), 4);
 
   GlTestWindow window;
-  window.Create(32, 32);
+  ASSERT_NO_FATAL_FAILURE(window.Create(32, 32));
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
     GLuint name = texture.GetGlId();
