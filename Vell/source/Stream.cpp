@@ -68,7 +68,7 @@ int MemoryInputStreamController::ReadData(int item_size, int count, void* buffer
   if (item_size <= 0 || count <= 0) return 0;
   int n = (length_ - position_) / item_size;
   if (n > count) n = count;
-  memcpy(buffer, data_ + position_, size_t(n) * item_size);
+  if (n > 0) memcpy(buffer, data_ + position_, size_t(n) * item_size);
   position_ += n * item_size;
   return n;
 }
@@ -196,7 +196,7 @@ std::string InputStream::ReadString() const {
   std::vector<char> bytes(length);
   if (length > 0 && ReadData(length, 1, bytes.data()) != 1)
     FatalErrorF("Error reading string value from input stream at position %d.", GetPosition());
-  result.assign(bytes.data(), strnlen(bytes.data(), length));
+  if (length > 0) result.assign(bytes.data(), strnlen(bytes.data(), length));
   return result;
 }
 
@@ -212,6 +212,6 @@ bool InputStream::ReadString(int offset, std::string* result) const {
   if (ReadDataAt(offset, 2, 1, &length) != 1 || length < 0) return false;
   std::vector<char> bytes(length);
   if (length > 0 && ReadDataAt(offset + 2, length, 1, bytes.data()) != 1) return false;
-  result->assign(bytes.data(), strnlen(bytes.data(), length));
+  result->assign(length > 0 ? bytes.data() : "", length > 0 ? strnlen(bytes.data(), length) : 0);
   return true;
 }

@@ -1,0 +1,107 @@
+// OpenGl: GL resources that outlive a GL context, and the 2-D drawing routines.
+// Every texture keeps its image and every display list can compile itself again, so when the window's context
+// goes away and a new one appears the window only has to call GlShutdownAll and GlInitAll. Coordinates are the
+// window's integer pixels (x right, y down); rectangles are given by their two inclusive corner pixels.
+// Main thread only, with the window's context current.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include "Vell/Color.h"
+#include "Vell/IndexedList.h"
+
+class Image;
+class InputStream;
+
+// A GL texture made from an image. Upload waits until a context exists and repeats for every new context.
+class Texture {
+ public:
+  // Does not take the image; it must outlive the texture.
+  Texture(Image* image, int mag_filter, int min_filter);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Null when the stream holds no decodable image. The texture owns the image it decodes.
+  static Texture* Load(const InputStream& stream, int mag_filter, int min_filter);
+  static Texture* Load(const InputStream& stream, const Color& transparent, int tolerance, int mag_filter,
+                       int min_filter);
+
+  // Upload into, and release from, the current context. Called through the registry by the window.
+  void GlInit();
+  void GlShutdown();
+
+  GLuint GetGlId() const { return gl_id_; }
+  Image* GetImage() const { return image_; }
+  int GetWidth() const;
+  int GetHeight() const;
+  int GetInternalWidth() const;
+  int GetInternalHeight() const;
+
+ private:
+  friend void SetTexture(const Texture* texture);
+
+  GLuint gl_id_ = 0;
+  Image* image_;
+  bool owns_image_ = false;
+  int mag_filter_;
+  int min_filter_;
+  ListId registry_index_;
+};
+
+// One display list, recorded by its first Call and drawn by the later ones.
+class DisplayList {
+ public:
+  DisplayList();
+  virtual ~DisplayList();
+  DisplayList(const DisplayList&) = delete;
+  DisplayList& operator=(const DisplayList&) = delete;
+
+  // Issues the GL commands that the list records.
+  virtual void Render() = 0;
+
+  void Call();
+  void Clear();
+  GLuint GetGlName() const { return name_; }
+
+ private:
+  GLuint name_ = 0;
+  ListId registry_index_;
+};
+
+// A block of n consecutive display lists, all compiled by the first Call.
+class DisplayLists {
+ public:
+  explicit DisplayLists(int n);
+  virtual ~DisplayLists();
+  DisplayLists(const DisplayLists&) = delete;
+  DisplayLists& operator=(const DisplayLists&) = delete;
+
+  // Issues the commands of list number index, 0 to n - 1.
+  virtual void Render(int index) = 0;
+
+  // glCallLists over the given offsets from the block's base.
+  void Call(int count, GLenum type, const void* lists);
+  void Clear();
+  int GetCount() const { return n_; }
+  GLuint GetBase() const { return base_; }
+
+ private:
+  const int n_;
+  GLuint base_ = 0;
+  ListId registry_index_;
+};
+
+// Context hooks: GlInitAll right after a context is made current, GlShutdownAll just before it goes. Between the
+// two, new textures upload at once.
+void GlInitAll();
+void GlShutdownAll();
+bool IsGlInitialized();
+
+// 2-D drawing. Each routine makes its own glBegin/glEnd and leaves the colour to the caller unless it takes one.
+void SetTexture(const Texture* texture);  // enables GL_TEXTURE_2D; the caller disables it
+void DrawRectangle(int x1, int y1, int x2, int y2);
+void DrawLine(int x1, int y1, int x2, int y2);
+void FillRectangle(int x1, int y1, int x2, int y2);
+void RenderTexture(int x1, int y1, int x2, int y2, float tu1, float tv1, float tu2, float tv2, bool clamp,
+                   const Texture* texture, const Color& color);

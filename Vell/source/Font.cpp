@@ -1,0 +1,647 @@
+// Font: FreeType faces, glyph atlases, text renderers with one display list per character, and the shadow and
+// gradient variants. The variants darken through fog: Print sets linear fog from depth 0 to 1 towards black, so
+// a vertex drawn at depth 1 - b shows the text colour scaled by the brightness b.
+#include "Vell/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Vell/Base.h"
+#include "Vell/Image.h"
+#include "Vell/OpenGl.h"
+#include "Vell/Stream.h"
+
+// --- Constants ---
+
+namespace {
+
+// Italic shear in 16.16 fixed point: x' = x + 0.3 y.
+constexpr FT_Fixed kItalicShear = 19660;
+constexpr int kFirstAtlasSide = 64;
+// An image buffer is never lower than this, so the atlas stops shrinking there.
+constexpr int kMinAtlasHeight = 4;
+// A glyph bitmap wider or taller than this many times the size, plus the margin, comes from a broken font; it is
+// left out like a glyph that fails to render, so a hostile file cannot make the atlas huge.
+constexpr int kMaxGlyphSideFactor = 5;
+constexpr int kMaxGlyphSideMargin = 64;
+
+// --- State ---
+
+FT_Library gLibrary = nullptr;
+int gOpenFaces = 0;
+// ShutDownFontLibrary came while faces were open; the last face to close releases the library.
+bool gLibraryReleasePending = false;
+
+// --- Helpers ---
+
+FT_Library GetLibrary() {
+  gLibraryReleasePending = false;
+  if (!gLibrary && FT_Init_FreeType(&gLibrary) != 0) gLibrary = nullptr;
+  return gLibrary;
+}
+
+void ReleaseLibrary() {
+  if (gLibrary) FT_Done_FreeType(gLibrary);
+  gLibrary = nullptr;
+  gLibraryReleasePending = false;
+}
+
+// Copies a rendered glyph into rows packed at its width, top row first. False for pixel modes other than 8-bit
+// grey and 1-bit mono (embedded colour or 2- and 4-bit strikes).
+bool CopyGlyphBitmap(const FT_Bitmap& bitmap, std::vector<unsigned char>* out) {
+  int width = int(bitmap.width), rows = int(bitmap.rows);
+  out->assign(size_t(width) * rows, 0);
+  if (width == 0 || rows == 0) return true;
+  if (!bitmap.buffer) return false;
+  size_t stride = size_t(std::abs(bitmap.pitch));
+  for (int r = 0; r < rows; r++) {
+    // A negative pitch stores the rows bottom-up.
+    const unsigned char* src = bitmap.buffer + size_t(bitmap.pitch >= 0 ? r : rows - 1 - r) * stride;
+    unsigned char* dst = out->data() + size_t(r) * width;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      if (stride < size_t(width)) return false;
+      memcpy(dst, src, width);
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      if (stride * 8 < size_t(width)) return false;
+      for (int i = 0; i < width; i++) dst[i] = (src[i >> 3] & (0x80 >> (i & 7))) ? 255 : 0;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Characters from 128 up have no table entries; measuring and printing leave them out.
+const std::string& WithoutHighBytes(const std::string& text, std::string* storage) {
+  auto high = [](char c) { return static_cast<unsigned char>(c) >= kFontCharCount; };
+  if (std::none_of(text.begin(), text.end(), high)) return text;
+  storage->clear();
+  for (char c : text)
+    if (!high(c)) storage->push_back(c);
+  return *storage;
+}
+
+}  // namespace
+
+void ShutDownFontLibrary() {
+  if (gOpenFaces > 0)
+    gLibraryReleasePending = true;
+  else
+    ReleaseLibrary();
+}
+
+// --- FontBitmap ---
+
+// The rasterised glyphs of one size and style, before packing.
+struct FontBitmap::Glyphs {
+  bool has[kFontCharCount];
+  int x1[kFontCharCount], y1[kFontCharCount], x2[kFontCharCount], y2[kFontCharCount];
+  int advance[kFontCharCount];
+  std::vector<unsigned char> pixels[kFontCharCount];  // rows packed at the ink width
+
+  // Characters without a glyph keep an empty ink box at the pen and no advance.
+  Glyphs() {
+    for (int c = 0; c < kFontCharCount; c++) {
+      has[c] = false;
+      x1[c] = y1[c] = 0;
+      x2[c] = y2[c] = -1;
+      advance[c] = 0;
+    }
+  }
+};
+
+FontBitmap::FontBitmap(const Glyphs& glyphs) {
+  for (int c = 0; c < kFontCharCount; c++) {
+    atlas_x_[c] = atlas_y_[c] = -1;
+    x1_[c] = glyphs.x1[c];
+    y1_[c] = glyphs.y1[c];
+    x2_[c] = glyphs.x2[c];
+    y2_[c] = glyphs.y2[c];
+    advance_[c] = glyphs.advance[c];
+    if (!glyphs.has[c]) continue;
+    descent_ = std::max(descent_, y2_[c]);
+    ascent_ = std::max(ascent_, -y1_[c]);
+  }
+  underline_position_ = descent_ / 3;
+  underline_height_ = std::max(descent_ / 2 - descent_ / 3, 1);
+
+  // Shelf packing in character order. The first pass finds the size, doubling both sides whenever a glyph does
+  // not fit; the second places and copies. Returns false when the atlas must grow.
+  int x = 0, y = 0, shelf = 0;
+  auto place = [&](int pass) {
+    x = y = shelf = 0;
+    for (int c = 0; c < kFontCharCount; c++) {
+      if (!glyphs.has[c]) continue;
+      int w = x2_[c] - x1_[c] + 1, h = y2_[c] - y1_[c] + 1;
+      if (x + w > atlas_width_) {
+        x = 0;
+        y += shelf;
+        shelf = 0;
+      }
+      if (y + h > atlas_height_ || x + w > atlas_width_) {
+        ASSERT(pass == 0);
+        return false;
+      }
+      if (pass == 1) {
+        atlas_x_[c] = x;
+        atlas_y_[c] = y;
+        unsigned char* pixels = image_->GetPixels();
+        for (int row = 0; row < h; row++)
+          memcpy(pixels + size_t(y + row) * atlas_width_ + x, glyphs.pixels[c].data() + size_t(row) * w, w);
+      }
+      x += w;
+      shelf = std::max(shelf, h);
+    }
+    return true;
+  };
+
+  atlas_width_ = atlas_height_ = kFirstAtlasSide;
+  while (!place(0)) {
+    atlas_width_ *= 2;
+    atlas_height_ *= 2;
+  }
+  int used_height = y + shelf;
+  while (atlas_height_ / 2 >= kMinAtlasHeight && used_height <= atlas_height_ / 2) atlas_height_ /= 2;
+  image_ = new Image(atlas_width_, atlas_height_, 8);
+  place(1);
+  texture_ = new Texture(image_, GL_LINEAR, GL_LINEAR);
+}
+
+FontBitmap::~FontBitmap() {
+  delete texture_;
+  delete image_;
+}
+
+void FontBitmap::GetTexCoords(int c, float* u1, float* v1, float* u2, float* v2) const {
+  float w = float(atlas_width_), h = float(atlas_height_);
+  *u1 = float(GetAtlasX(c)) / w;
+  *v1 = float(GetAtlasY(c)) / h;
+  *u2 = float(GetAtlasX(c) + GetX2(c) - GetX1(c) + 1) / w;
+  *v2 = float(GetAtlasY(c) + GetY2(c) - GetY1(c) + 1) / h;
+}
+
+// --- FontFace ---
+
+FontFace* FontFace::Load(const InputStream& stream) {
+  if (!stream.IsValid()) return nullptr;
+  unsigned char* bytes = nullptr;
+  int length = stream.ReadAllBytes(&bytes);
+  if (!bytes) return nullptr;
+  FT_Library library = GetLibrary();
+  FT_Face face = nullptr;
+  if (library && FT_New_Memory_Face(library, bytes, length, 0, &face) == 0) {
+    if (FT_IS_SCALABLE(face)) return new FontFace(face, bytes);
+    FT_Done_Face(face);
+  }
+  free(bytes);
+  return nullptr;
+}
+
+FontFace::FontFace(FT_FaceRec_* face, unsigned char* bytes) : face_(face), bytes_(bytes) { gOpenFaces++; }
+
+FontFace::~FontFace() {
+  const auto* bm_map = &bitmaps_;
+  ASSERT(bm_map->size() == 0);
+  FT_Done_Face(face_);
+  free(bytes_);
+  if (--gOpenFaces == 0 && gLibraryReleasePending) ReleaseLibrary();
+}
+
+FontBitmap* FontFace::AddRef(int size, int flags) {
+  std::pair<int, int> key(size, flags & ~kFontUnderline);
+  auto found = bitmaps_.find(key);
+  if (found != bitmaps_.end()) {
+    found->second->reference_count_++;
+    return found->second;
+  }
+  FontBitmap* bitmap = Build(size, key.second);
+  bitmaps_[key] = bitmap;
+  return bitmap;
+}
+
+void FontFace::Release(int size, int flags) {
+  std::pair<int, int> key(size, flags & ~kFontUnderline);
+  const auto* bm_map = &bitmaps_;
+  ASSERT(bm_map->count(key) > 0);
+  FontBitmap* bitmap = bitmaps_[key];
+  if (--bitmap->reference_count_ > 0) return;
+  bitmaps_.erase(key);
+  delete bitmap;
+}
+
+FontBitmap* FontFace::Build(int size, int flags) {
+  FontBitmap::Glyphs glyphs;
+  // A height of size * 80 in 26.6 at 72 dpi: an em of 1.25 * size pixels.
+  bool sized = FT_Set_Char_Size(face_, 0, FT_F26Dot6(size) * 80, 0, 0) == 0;
+  int max_side = kMaxGlyphSideFactor * std::max(size, 0) + kMaxGlyphSideMargin;
+  for (int c = 0; sized && c < kFontCharCount; c++) {
+    if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, c), FT_LOAD_DEFAULT) != 0) continue;
+    FT_GlyphSlot slot = face_->glyph;
+    if ((flags & kFontItalic) && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_Matrix shear = {0x10000, kItalicShear, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      // Refused before rendering: FreeType would allocate and clear the whole bitmap first.
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      if ((double(box.xMax) - double(box.xMin)) / 64 > max_side ||
+          (double(box.yMax) - double(box.yMin)) / 64 > max_side)
+        continue;
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (int(bitmap.width) > max_side || int(bitmap.rows) > max_side) continue;
+    if (!CopyGlyphBitmap(bitmap, &glyphs.pixels[c])) continue;
+    glyphs.has[c] = true;
+    glyphs.x1[c] = slot->bitmap_left;
+    glyphs.y1[c] = -slot->bitmap_top;
+    glyphs.x2[c] = glyphs.x1[c] + int(bitmap.width) - 1;
+    glyphs.y2[c] = glyphs.y1[c] + int(bitmap.rows) - 1;
+    glyphs.advance[c] = int(slot->advance.x / 64);
+  }
+
+  if (flags & kFontBold) {
+    // Smear every row e pixels to the right, e growing with the tallest glyph, so every stem thickens by e.
+    int e = 0;
+    for (int c = 0; c < kFontCharCount; c++)
+      if (glyphs.has[c]) e = std::max(e, (glyphs.y2[c] - glyphs.y1[c]) / 30 + 1);
+    for (int c = 0; c < kFontCharCount; c++) {
+      if (!glyphs.has[c]) continue;
+      int w = glyphs.x2[c] - glyphs.x1[c] + 1, h = glyphs.y2[c] - glyphs.y1[c] + 1;
+      int wide = w + e;
+      std::vector<unsigned char> smeared(size_t(wide) * h);
+      for (int row = 0; row < h; row++) {
+        const unsigned char* in = glyphs.pixels[c].data() + size_t(row) * w;
+        for (int i = 0; i < wide; i++) {
+          int sum = 0;
+          for (int j = std::max(0, i - e); j <= std::min(i, w - 1); j++) sum += in[j];
+          smeared[size_t(row) * wide + i] = static_cast<unsigned char>(std::min(sum, 255));
+        }
+      }
+      glyphs.pixels[c].swap(smeared);
+      glyphs.advance[c] += e;
+      glyphs.x2[c] += e;
+    }
+  }
+  return new FontBitmap(glyphs);
+}
+
+// --- Text renderer display lists ---
+
+// One list per character: the glyph, then the pen moved past it.
+class TextRendererDisplayLists : public DisplayLists {
+ public:
+  TextRendererDisplayLists(const Font* font, const FontBitmap* bitmap, const Texture* texture)
+      : DisplayLists(kFontCharCount), font_(font), bitmap_(bitmap), texture_(texture) {}
+
+  void Render(int index) override {
+    font_->RenderChar(bitmap_, texture_, index);
+    glTranslatef(float(font_->GetCharAdvance(bitmap_, index)), 0, 0);
+  }
+
+ private:
+  const Font* font_;
+  const FontBitmap* bitmap_;
+  const Texture* texture_;
+};
+
+// --- Font ---
+
+Font* Font::Load(const InputStream& stream) {
+  FontFace* face = FontFace::Load(stream);
+  return face ? new Font(face, true) : nullptr;
+}
+
+Font::Font(FontFace* face, bool owns_face) : face_(face), owns_face_(owns_face) {}
+
+Font::~Font() {
+  // Checked before the face goes, so a font dropped with renderers held says so rather than blaming its atlases.
+  const auto* rend_map = &renderers_;
+  ASSERT(rend_map->size() == 0);
+  if (owns_face_) delete face_;
+}
+
+TextRenderer* Font::AddRef(int size, int flags) {
+  std::pair<int, int> key(size, flags);
+  auto found = renderers_.find(key);
+  if (found != renderers_.end()) {
+    found->second->reference_count_++;
+    return found->second;
+  }
+  FontBitmap* bitmap = face_->AddRef(size, flags & ~kFontUnderline);
+  TextRenderer* renderer = new TextRenderer(this, bitmap, size, flags);
+  renderers_[key] = renderer;
+  return renderer;
+}
+
+void Font::Release(int size, int flags) {
+  std::pair<int, int> key(size, flags);
+  const auto* rend_map = &renderers_;
+  ASSERT(rend_map->count(key) > 0);
+  TextRenderer* renderer = renderers_[key];
+  if (--renderer->reference_count_ > 0) return;
+  renderers_.erase(key);
+  delete renderer;
+  face_->Release(size, flags & ~kFontUnderline);
+}
+
+int Font::GetCharX1(const FontBitmap* bitmap, int c) const { return bitmap->GetX1(c); }
+int Font::GetCharX2(const FontBitmap* bitmap, int c) const { return bitmap->GetX2(c); }
+int Font::GetCharAdvance(const FontBitmap* bitmap, int c) const { return bitmap->GetAdvance(c); }
+int Font::GetAscent(const FontBitmap* bitmap) const { return bitmap->GetAscent(); }
+int Font::GetDescent(const FontBitmap* bitmap) const { return bitmap->GetDescent(); }
+
+void Font::RenderChar(const FontBitmap* bitmap, const Texture*, int c) const {
+  if (!bitmap->HasGlyph(c)) return;
+  float u1, v1, u2, v2;
+  bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
+  int x1 = bitmap->GetX1(c), y1 = bitmap->GetY1(c), x2 = bitmap->GetX2(c), y2 = bitmap->GetY2(c);
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v1);
+  glVertex2i(x1, y1);
+  glTexCoord2f(u2, v1);
+  glVertex2i(x2 + 1, y1);
+  glTexCoord2f(u2, v2);
+  glVertex2i(x2 + 1, y2 + 1);
+  glTexCoord2f(u1, v2);
+  glVertex2i(x1, y2 + 1);
+  glEnd();
+}
+
+void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
+  int top = y + bitmap->GetUnderlinePosition();
+  FillRectangle(x, top, x + width - 1, top + bitmap->GetUnderlineHeight() - 1);
+}
+
+// --- TextRenderer ---
+
+TextRenderer::TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags)
+    : lists_(new TextRendererDisplayLists(font, bitmap, bitmap->GetTexture())),
+      font_(font),
+      bitmap_(bitmap),
+      size_(size),
+      flags_(flags) {}
+
+TextRenderer::~TextRenderer() { delete lists_; }
+
+void TextRenderer::Release() { font_->Release(size_, flags_); }
+
+unsigned TextRenderer::GetDisplayListBase() const { return lists_->GetBase(); }
+
+int TextRenderer::GetAscent() const { return font_->GetAscent(bitmap_); }
+int TextRenderer::GetDescent() const { return font_->GetDescent(bitmap_); }
+
+int TextRenderer::GetCharWidth(char c, bool is_first, bool is_last) const {
+  int ch = static_cast<unsigned char>(c);
+  if (ch >= kFontCharCount) return 0;
+  int width = font_->GetCharAdvance(bitmap_, ch);
+  // Ink running past the advance counts for the last character; the first starts at its first ink column.
+  if (is_last) width = std::max(width, font_->GetCharX2(bitmap_, ch) + 1);
+  if (is_first) width -= font_->GetCharX1(bitmap_, ch);
+  return width;
+}
+
+int TextRenderer::GetTextWidth(const std::string& text, bool full_first, bool full_last) const {
+  std::string storage;
+  const std::string& chars = WithoutHighBytes(text, &storage);
+  int width = 0, last = int(chars.size()) - 1;
+  for (int i = 0; i <= last; i++) width += GetCharWidth(chars[i], i == 0 && full_first, i == last && full_last);
+  return width;
+}
+
+void TextRenderer::Print(int x, int y, const std::string& text, const Color& color) {
+  std::string storage;
+  const std::string& chars = WithoutHighBytes(text, &storage);
+  if (chars.empty()) return;
+
+  // Fog at depth 0 leaves the glyphs alone; the variants draw at depth 1 - brightness to darken.
+  GLboolean fog_was_on = glIsEnabled(GL_FOG);
+  GLfloat saved_color[4], saved_start = 0, saved_end = 1;
+  GLint saved_mode = GL_EXP;
+  if (fog_was_on) {
+    glGetFloatv(GL_FOG_COLOR, saved_color);
+    glGetFloatv(GL_FOG_START, &saved_start);
+    glGetFloatv(GL_FOG_END, &saved_end);
+    glGetIntegerv(GL_FOG_MODE, &saved_mode);
+  } else {
+    glEnable(GL_FOG);
+  }
+  static const GLfloat kOpaqueBlack[4] = {0, 0, 0, 1};
+  glFogfv(GL_FOG_COLOR, kOpaqueBlack);
+  glFogf(GL_FOG_START, 0);
+  glFogf(GL_FOG_END, 1);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+
+  int first_x1 = font_->GetCharX1(bitmap_, static_cast<unsigned char>(chars[0]));
+  int ascent = font_->GetAscent(bitmap_);
+  glColor4fv(color.GetData());
+  if (flags_ & kFontUnderline) {
+    glDisable(GL_TEXTURE_2D);
+    font_->RenderUnderline(bitmap_, x - first_x1, y + ascent, GetTextWidth(chars, true, true));
+  }
+  glMatrixMode(GL_MODELVIEW);
+  SetTexture(bitmap_->GetTexture());
+  glPushMatrix();
+  glTranslatef(float(x - first_x1), float(y + ascent), 0);
+  lists_->Call(int(chars.size()), GL_BYTE, chars.data());
+  glPopMatrix();
+
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_FOG);
+  if (fog_was_on) {
+    glFogfv(GL_FOG_COLOR, saved_color);
+    glFogf(GL_FOG_START, saved_start);
+    glFogf(GL_FOG_END, saved_end);
+    glFogi(GL_FOG_MODE, saved_mode);
+    glEnable(GL_FOG);
+  }
+}
+
+// --- ShadowFont ---
+
+ShadowFont* ShadowFont::Load(const InputStream& stream, float shadow_x, float shadow_y, float shadow_brightness) {
+  FontFace* face = FontFace::Load(stream);
+  return face ? new ShadowFont(face, true, shadow_x, shadow_y, shadow_brightness) : nullptr;
+}
+
+ShadowFont::ShadowFont(FontFace* face, bool owns_face, float shadow_x, float shadow_y, float shadow_brightness)
+    : Font(face, owns_face), shadow_x_(shadow_x), shadow_y_(shadow_y), shadow_brightness_(shadow_brightness) {}
+
+int ShadowFont::GetShadowOffset(int ascent, float ratio) {
+  float v = float(ascent) * ratio;
+  return v >= 0 ? int(v + 1) : int(v - 1);
+}
+
+int ShadowFont::GetCharX1(const FontBitmap* bitmap, int c) const {
+  return bitmap->GetX1(c) + std::min(GetShadowOffset(bitmap->GetAscent(), shadow_x_), 0);
+}
+
+int ShadowFont::GetCharX2(const FontBitmap* bitmap, int c) const {
+  return bitmap->GetX2(c) + std::max(GetShadowOffset(bitmap->GetAscent(), shadow_x_), 0);
+}
+
+int ShadowFont::GetAscent(const FontBitmap* bitmap) const {
+  return bitmap->GetAscent() + std::max(-GetShadowOffset(bitmap->GetAscent(), shadow_y_), 0);
+}
+
+int ShadowFont::GetDescent(const FontBitmap* bitmap) const {
+  return bitmap->GetDescent() + std::max(GetShadowOffset(bitmap->GetAscent(), shadow_y_), 0);
+}
+
+void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture*, int c) const {
+  if (!bitmap->HasGlyph(c)) return;
+  float u1, v1, u2, v2;
+  bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
+  int x1 = bitmap->GetX1(c), y1 = bitmap->GetY1(c), x2 = bitmap->GetX2(c), y2 = bitmap->GetY2(c);
+  float dx = float(GetShadowOffset(bitmap->GetAscent(), shadow_x_));
+  float dy = float(GetShadowOffset(bitmap->GetAscent(), shadow_y_));
+  float depth = 1 - shadow_brightness_;
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v1);
+  glVertex3f(x1 + dx, y1 + dy, depth);
+  glTexCoord2f(u2, v1);
+  glVertex3f(x2 + 1 + dx, y1 + dy, depth);
+  glTexCoord2f(u2, v2);
+  glVertex3f(x2 + 1 + dx, y2 + 1 + dy, depth);
+  glTexCoord2f(u1, v2);
+  glVertex3f(x1 + dx, y2 + 1 + dy, depth);
+  glTexCoord2f(u1, v1);
+  glVertex2i(x1, y1);
+  glTexCoord2f(u2, v1);
+  glVertex2i(x2 + 1, y1);
+  glTexCoord2f(u2, v2);
+  glVertex2i(x2 + 1, y2 + 1);
+  glTexCoord2f(u1, v2);
+  glVertex2i(x1, y2 + 1);
+  glEnd();
+}
+
+void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
+  float dx = float(GetShadowOffset(bitmap->GetAscent(), shadow_x_));
+  float dy = float(GetShadowOffset(bitmap->GetAscent(), shadow_y_));
+  float depth = 1 - shadow_brightness_;
+  float left = float(x), right = float(x + width);
+  float top = float(y + bitmap->GetUnderlinePosition());
+  float bottom = top + float(bitmap->GetUnderlineHeight());
+  glBegin(GL_QUADS);
+  glVertex3f(left + dx, top + dy, depth);
+  glVertex3f(right + dx, top + dy, depth);
+  glVertex3f(right + dx, bottom + dy, depth);
+  glVertex3f(left + dx, bottom + dy, depth);
+  glVertex3f(left, top, 0);
+  glVertex3f(right, top, 0);
+  glVertex3f(right, bottom, 0);
+  glVertex3f(left, bottom, 0);
+  glEnd();
+}
+
+// --- GradientFont ---
+
+GradientFont* GradientFont::Load(const InputStream& stream, float top_brightness, float bottom_brightness,
+                                 const std::vector<float>& mid_pos, const std::vector<float>& mid_brightness) {
+  FontFace* face = FontFace::Load(stream);
+  return face ? new GradientFont(face, true, top_brightness, bottom_brightness, mid_pos, mid_brightness) : nullptr;
+}
+
+GradientFont::GradientFont(FontFace* face, float top_brightness, float bottom_brightness,
+                           const std::vector<float>& mid_pos, const std::vector<float>& mid_brightness)
+    : Font(face, false) {
+  SetStops(top_brightness, bottom_brightness, mid_pos, mid_brightness);
+}
+
+GradientFont::GradientFont(FontFace* face, float top_brightness, float bottom_brightness, float mid_pos,
+                           float mid_brightness)
+    : Font(face, false) {
+  SetStops(top_brightness, bottom_brightness, {mid_pos}, {mid_brightness});
+}
+
+GradientFont::GradientFont(FontFace* face, float top_brightness, float bottom_brightness) : Font(face, false) {
+  SetStops(top_brightness, bottom_brightness, {}, {});
+}
+
+GradientFont::GradientFont(FontFace* face, bool owns_face, float top_brightness, float bottom_brightness,
+                           const std::vector<float>& mid_pos, const std::vector<float>& mid_brightness)
+    : Font(face, owns_face) {
+  SetStops(top_brightness, bottom_brightness, mid_pos, mid_brightness);
+}
+
+void GradientFont::SetStops(float top_brightness, float bottom_brightness, const std::vector<float>& mid_pos,
+                            const std::vector<float>& mid_brightness) {
+  ASSERT(mid_pos.size() == mid_brightness.size());
+  positions_ = {-1};
+  brightnesses_ = {top_brightness};
+  for (size_t i = 0; i < mid_pos.size(); i++) {
+    ASSERT(mid_pos[i] > -1 && mid_pos[i] < 1);
+    ASSERT(i == 0 || mid_pos[i] > mid_pos[i - 1]);
+    positions_.push_back(mid_pos[i]);
+    brightnesses_.push_back(mid_brightness[i]);
+  }
+  positions_.push_back(1);
+  brightnesses_.push_back(bottom_brightness);
+}
+
+std::vector<GradientFont::Sample> GradientFont::GetSamples(int ascent, int descent, int top, int bottom) const {
+  std::vector<Sample> samples;
+  int previous_row = 0;
+  float previous_brightness = 0;
+  for (size_t i = 0; i < positions_.size(); i++) {
+    float position = positions_[i];
+    int row = int(position * float(position < 0 ? ascent : descent));
+    float brightness = brightnesses_[i];
+    auto at = [&](int r) {
+      if (i == 0 || row == previous_row) return brightness;
+      return previous_brightness +
+             (brightness - previous_brightness) * float(r - previous_row) / float(row - previous_row);
+    };
+    if (samples.empty() && row > top) samples.push_back({top, at(top)});
+    if (row >= top && row <= bottom) samples.push_back({row, brightness});
+    if (row > bottom) {
+      samples.push_back({bottom, at(bottom)});
+      break;
+    }
+    previous_row = row;
+    previous_brightness = brightness;
+  }
+  return samples;
+}
+
+void GradientFont::RenderChar(const FontBitmap* bitmap, const Texture*, int c) const {
+  if (!bitmap->HasGlyph(c)) return;
+  float u1, v1, u2, v2;
+  bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
+  int x1 = bitmap->GetX1(c), y1 = bitmap->GetY1(c), x2 = bitmap->GetX2(c), y2 = bitmap->GetY2(c);
+  std::vector<Sample> samples = GetSamples(bitmap->GetAscent(), bitmap->GetDescent(), y1, y2);
+  glBegin(GL_QUAD_STRIP);
+  for (size_t i = 0; i < samples.size(); i++) {
+    // Every sample after the first closes the row it names.
+    int row = samples[i].row;
+    float y = float(i == 0 ? row : row + 1);
+    float t = y1 == y2 ? v1 : v1 + (v2 - v1) * float(row - y1) / float(y2 - y1);
+    float depth = 1 - samples[i].brightness;
+    glTexCoord2f(u1, t);
+    glVertex3f(float(x1), y, depth);
+    glTexCoord2f(u2, t);
+    glVertex3f(float(x2 + 1), y, depth);
+  }
+  glEnd();
+}
+
+void GradientFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {
+  int position = bitmap->GetUnderlinePosition();
+  std::vector<Sample> samples =
+      GetSamples(bitmap->GetAscent(), bitmap->GetDescent(), position, position + bitmap->GetUnderlineHeight() - 1);
+  glBegin(GL_QUAD_STRIP);
+  for (size_t i = 0; i < samples.size(); i++) {
+    float row = float(y + (i == 0 ? samples[i].row : samples[i].row + 1));
+    float depth = 1 - samples[i].brightness;
+    glVertex3f(float(x), row, depth);
+    glVertex3f(float(x + width), row, depth);
+  }
+  glEnd();
+}

@@ -1,0 +1,7 @@
+// bmp_fuzz: feeds arbitrary bytes to the BMP decoder; it must return null or an image, never crash or over-read.
+#include "FuzzDecoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzDecoder(image_formats::LoadBmp, data, size);
+  return 0;
+}
