@@ -33,14 +33,7 @@
 
 #include <Vell/Base.h>
 
-// Stand-in for the engine's CHECK until the crash module lands: same text, then the fatal path.
-#define LUAGL_CHECK(condition)                                                       \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
-      LOGF("Error at %s:%d - %s\n", __FILE__, __LINE__, #condition);                 \
-      FatalError(Format("Error at %s:%d - %s\n", __FILE__, __LINE__, #condition));   \
-    }                                                                                \
-  } while (0)
+#include "debug.h"
 
 using namespace luagl;
 
@@ -730,7 +723,7 @@ void BuildMaps() {
   for (size_t i = 1; i < gNameMap.size(); ++i) {
     if (gNameMap[i].first == gNameMap[i - 1].first) {
       LOGF("what what %s\n", gNameMap[i].first.data());
-      LUAGL_CHECK(gNameMap[i].first != gNameMap[i - 1].first);
+      CHECK(gNameMap[i].first != gNameMap[i - 1].first);
     }
   }
   gMapsBuilt = true;
