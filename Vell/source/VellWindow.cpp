@@ -194,9 +194,7 @@ int VellWindow::Think(int dt) {
 
   root_->UpdateSize(width_, height_);
   root_->SetPosition(0, 0, 0, 0, width_ - 1, height_ - 1);
-  is_resolving_pings_ = true;
-  VellFrame::ResolvePings(this);
-  is_resolving_pings_ = false;
+  ResolvePings();
 
   if (is_minimized_) return 0;
   glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
@@ -211,6 +209,13 @@ int VellWindow::Think(int dt) {
   int t0 = ClockNow();
   OsSwapBuffers(os_data_);
   return ClockNow() - t0;
+}
+
+void VellWindow::ResolvePings() {
+  // While the flag is up, pings that frames queue on their way up are resolved at once.
+  is_resolving_pings_ = true;
+  VellFrame::ResolvePings(this);
+  is_resolving_pings_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -89,6 +89,8 @@ class VellWindow {
   // Every key event of the input object comes here first.
   void HandleKeyEvent(const KeyEvent& event);
   bool IsResolvingPings() const { return is_resolving_pings_; }
+  // Resolves the pending pings of this window's frames; part of every step.
+  void ResolvePings();
 
  private:
   void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
