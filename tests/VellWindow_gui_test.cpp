@@ -181,22 +181,27 @@ TEST_F(WindowTest, ACloseRequestEndsTheWindowAfterThatFrame) {
 }
 
 TEST_F(WindowTest, PacingAddsTheSwapTimeAndVSyncIsApplied) {
-  OsTestClock clock;
+  OsTestHooks clock;
   clock.now_ms = 100000;
   clock.refresh_rate = 60;
   clock.swap_cost_ms = 5;
-  OsSetTestClock(&clock);
+  OsSetTestHooks(&clock);
   window_->SetVSync(true);
   GetSystem()->Think();  // the clock jumped: no sleep, but the swap now costs 5 ms
-  EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
   clock.sleeps.clear();
   EXPECT_EQ(GetSystem()->Think(), 16 + 5);
   EXPECT_EQ(GetSystem()->Think(), 16 + 5);
   EXPECT_EQ(clock.sleeps, (std::vector<int>{16, 16}));  // the swap's 5 ms count toward the wait
+  // The swap interval is set once per change (and once for each new context), not every frame.
+  EXPECT_EQ(clock.vsync_requests, std::vector<bool>{true});
   window_->SetVSync(false);
   GetSystem()->Think();
-  EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
-  OsSetTestClock(nullptr);
+  GetSystem()->Think();
+  EXPECT_EQ(clock.vsync_requests, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(window_->Create(800, 600, false, LockedSettings()));
+  GetSystem()->Think();
+  EXPECT_EQ(clock.vsync_requests, (std::vector<bool>{true, false, false}));
+  OsSetTestHooks(nullptr);
 }
 
 TEST_F(WindowTest, TitleDisplayModesAndIcon) {
