@@ -280,7 +280,10 @@ TEST_F(FocusTest, TabCyclesTheRingAndClicksTakeTheFocus) {
     window_->GetInput()->SetMousePosition(step.mouse_x, 50);
     window_->HandleKeyEvent(step.event);
     ASSERT_EQ(Current(), step.expected_focus) << step.what;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
+      EXPECT_EQ(boxes_[i]->IsPrimaryFocus(), i == step.expected_focus) << step.what;
+    }
     Box* focused = boxes_[step.expected_focus];
     ASSERT_FALSE(focused->events.empty()) << step.what;
     EXPECT_EQ(focused->events.back(), std::make_pair(step.event.type, step.expected_gained)) << step.what;
@@ -301,8 +304,10 @@ TEST_F(FocusTest, AHandledKeyStaysAndAMagnetPullsTheFocus) {
 TEST_F(FocusTest, LayersHideTheFramesBelowUntilPopped) {
   window_->HandleKeyEvent(kTab);
   ASSERT_EQ(Current(), 1);
+  int changes = boxes_[1]->focus_changes;
   window_->PushFocusLayer();
   EXPECT_EQ(window_->GetCurrentFocus(), nullptr);
+  EXPECT_EQ(boxes_[1]->focus_changes, changes + 1);  // told that it lost the focus
   for (FocusFrame* frame : frames_) EXPECT_FALSE(frame->IsInFocus());
   Box* dialog_box = new Box(50, 50);
   FocusFrame* dialog = new FocusFrame(dialog_box);
