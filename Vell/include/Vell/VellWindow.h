@@ -1,0 +1,119 @@
+// VellWindow: the program's one window as the rest of the program sees it. It survives closing and re-opening of
+// the system window, owns the root of the frame tree and the input object, keeps the stack of focus layers with
+// their focus rings, routes key events to the focused frames and performs one window step per frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Vell/IndexedList.h"
+
+struct OsWindowData;
+struct KeyEvent;
+class Input;
+class Image;
+class VellFrame;
+class FocusFrame;
+class TableauFrame;
+
+struct WindowSettings {
+  int stencil_bits = 0;
+  bool is_resizable = true;
+  int min_width = 128, min_height = 128;
+  float min_aspect_ratio = 0.4f;            // smallest width / height
+  float min_inverse_aspect_ratio = 0.225f;  // smallest height / width
+
+  bool operator==(const WindowSettings&) const = default;
+};
+
+// The client size actually used for a requested one: the clamped aspect ratio, the requested area, never below
+// the minimums.
+void ChooseValidSize(const WindowSettings& settings, int* width, int* height);
+
+class VellWindow {
+ public:
+  VellWindow();
+  ~VellWindow();
+  VellWindow(const VellWindow&) = delete;
+  VellWindow& operator=(const VellWindow&) = delete;
+
+  // Opens the window, or re-opens it with new parameters; identical parameters do nothing. Returns false when
+  // the window could not be opened (a failed re-creation keeps the old parameters).
+  bool Create(int width, int height, bool is_full_screen, const WindowSettings& settings);
+  void Destroy();
+  bool IsCreated() const { return is_created_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  bool IsFullScreen() const { return is_full_screen_; }
+  bool IsInFocus() const { return is_in_focus_; }
+  bool IsMinimized() const { return is_minimized_; }
+  const WindowSettings& GetSettings() const { return settings_; }
+  const std::string& GetTitle() const { return title_; }
+  void SetTitle(const std::string& title);
+  // Not owned; the caller keeps the image alive.
+  void SetIcon(const Image* icon);
+  void SetVSync(bool enable);
+  bool IsVSyncRequested() const { return vsync_requested_; }
+  // One window step; returns the milliseconds spent presenting, 0 when nothing was drawn.
+  int Think(int dt);
+  Input* GetInput() const { return input_; }
+  // The open system window, for the platform layer and tests; null while closed.
+  OsWindowData* GetOsData() const { return os_data_; }
+
+  // Frames: the window takes ownership.
+  ListId AddFrame(VellFrame* frame, float rel_x, float rel_y, float horz_justify, float vert_justify, int depth);
+  void RemoveFrame(ListId id);
+  void ClearFrames();
+  VellFrame* GetFrame(ListId id) const;
+  float GetFrameRelX(ListId id) const;
+  float GetFrameRelY(ListId id) const;
+  float GetFrameHorzJustify(ListId id) const;
+  float GetFrameVertJustify(ListId id) const;
+  int GetFrameDepth(ListId id) const;
+  void MoveFrame(ListId id, float rel_x, float rel_y);
+  void SetFrameJustify(ListId id, float horz_justify, float vert_justify);
+  void SetFrameDepth(ListId id, int depth);
+  // The whole frame tree, one line per frame.
+  std::string GetContextString() const;
+
+  // Focus.
+  int RegisterFocusFrame(FocusFrame* frame);
+  void UnregisterFocusFrame(FocusFrame* frame);
+  FocusFrame* GetCurrentFocus() const { return focus_stack_.back(); }
+  void SetCurrentFocus(FocusFrame* frame, bool ping);
+  void PushFocusLayer();
+  void PopFocusLayer();
+  int GetNumFocusLayers() const { return (int)focus_stack_.size(); }
+  void SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor);
+  void SetFocusSuccessor(FocusFrame* base, FocusFrame* successor);
+  // Every key event of the input object comes here first.
+  void HandleKeyEvent(const KeyEvent& event);
+  bool IsResolvingPings() const { return is_resolving_pings_; }
+  // Resolves the pending pings of this window's frames; part of every step.
+  void ResolvePings();
+
+ private:
+  void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
+  void RefreshFocus();
+  bool DeliverKeyEvent(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
+  FocusFrame* ChooseFocus(FocusFrame* current, const std::vector<FocusFrame*>& candidates) const;
+  void SetGlDefaults();
+
+  OsWindowData* os_data_ = nullptr;
+  bool is_created_ = false;
+  int width_ = 0, height_ = 0;
+  bool is_full_screen_ = false;
+  WindowSettings settings_;
+  std::string title_ = "Vell Window";
+  const Image* icon_ = nullptr;
+  bool vsync_requested_ = false;
+  bool vsync_applied_ = false;
+  bool is_in_focus_ = false;
+  bool is_minimized_ = false;
+  bool input_reset_pending_ = false;
+  int windowed_x_ = -1, windowed_y_ = -1;
+  bool is_resolving_pings_ = false;
+  std::vector<FocusFrame*> focus_stack_;
+  TableauFrame* root_;
+  Input* input_;
+};
