@@ -187,7 +187,9 @@ void BindDerivedKey(const Key& derived_key, const Key& key, const std::vector<Ke
   gDerivedKeyBindings[index].push_back(Binding{key, modifiers, down});
 }
 
-void BindDerivedKey(const Key& derived_key, const Key& key) { BindDerivedKey(derived_key, key, {}, {}); }
+void BindDerivedKey(const Key& derived_key, const Key& key) {
+  BindDerivedKey(derived_key, key, std::vector<Key>(), std::vector<bool>());
+}
 
 void BindDerivedKey(const Key& derived_key, const Key& key, const Key& modifier, bool modifier_down) {
   BindDerivedKey(derived_key, key, std::vector<Key>{modifier}, std::vector<bool>{modifier_down});
@@ -649,11 +651,11 @@ void Input::Think(bool reset, int dt) {
   ReplayReports(reset, reports);
 }
 
-void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& reports) {
-  size_t n = reports.size();
+void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& os_events) {
+  size_t n = os_events.size();
   ASSERT(n > 0);
   if (reset) {
-    const OsInputEvent& last = reports.back();
+    const OsInputEvent& last = os_events.back();
     num_lock_ = last.num_lock;
     caps_lock_ = last.caps_lock;
     mouse_x_ = last.cursor_x - client_x_;
@@ -674,7 +676,8 @@ void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& reports) 
     for (PhysicalKeyState& state : joystick) state.StartFrame();
 
   if (!reset) {
-    for (const OsInputEvent& report : reports) {
+    for (size_t i = 0; i < n; ++i) {
+      const OsInputEvent& report = os_events[i];
       int t = report.time;
       if (!has_last_time_) {
         last_time_ = t;
@@ -691,7 +694,7 @@ void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& reports) 
         mouse_dx_ += report.dx;
         mouse_dy_ += report.dy;
       } else {
-        ASSERT(!report.key.IsDerivedKey());
+        ASSERT(!os_events[i].key.IsDerivedKey());
         OnKeyReport(report.key, report.amount);
       }
       if (t >= last_time_) last_time_ = t;
