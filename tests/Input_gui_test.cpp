@@ -2,7 +2,9 @@
 // event pump, and SDL virtual joysticks read by the real polling thread.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +55,14 @@ class Recorder : public KeyListener {
 class InputWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY is not set)";
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "these tests need an X display (DISPLAY is not set)";
+    // Keyboard focus and the pointer belong to the whole display: test processes running in parallel take
+    // turns, or one would type into another's window.
+    std::string lock_path = ::testing::TempDir() + "zerbo_input_display" + display + ".lock";
+    lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_fd_, 0);
+    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
     title_ = "Input test " + std::to_string(getpid());
     System::Init();
     GetWindow()->SetTitle(title_);
@@ -61,6 +70,7 @@ class InputWindow : public ::testing::Test {
   void TearDown() override {
     recorder_.StopListening();
     System::ShutDown();
+    if (lock_fd_ >= 0) close(lock_fd_);
   }
 
   void Open() {
@@ -106,6 +116,7 @@ class InputWindow : public ::testing::Test {
 
   std::string title_;
   Recorder recorder_;
+  int lock_fd_ = -1;
 };
 
 const Key kA(97, kDeviceKeyboard);
