@@ -32,14 +32,14 @@ class SystemOnTestClock : public ::testing::Test {
  protected:
   void SetUp() override {
     clock_.now_ms = 1000;
-    OsSetTestClock(&clock_);
+    OsSetTestHooks(&clock_);
     System::Init();
   }
   void TearDown() override {
     System::ShutDown();
-    OsSetTestClock(nullptr);
+    OsSetTestHooks(nullptr);
   }
-  OsTestClock clock_;
+  OsTestHooks clock_;
 };
 
 TEST_F(SystemOnTestClock, VSyncPacesToTheRefreshPeriod) {
@@ -102,9 +102,9 @@ TEST_F(SystemOnTestClock, FpsRingSamplesEvery50MsAndKeepsTheLast20) {
 }
 
 TEST(System, ShutDownTwiceAndLogStamps) {
-  OsTestClock clock;
+  OsTestHooks clock;
   clock.now_ms = 5000;
-  OsSetTestClock(&clock);
+  OsSetTestHooks(&clock);
   SetLogFormatter(SystemLogFormatter, false);
   gLines.clear();
   LOGF("before");
@@ -118,7 +118,7 @@ TEST(System, ShutDownTwiceAndLogStamps) {
   EXPECT_EQ(GetSystem(), nullptr);
   EXPECT_EQ(GetWindow(), nullptr);
   LOGF("after");
-  OsSetTestClock(nullptr);
+  OsSetTestHooks(nullptr);
   ASSERT_EQ(gLines.size(), 3u);
   EXPECT_EQ(gLines[0].substr(0, 30), "[(sys uninit)  System_test.cpp");
   EXPECT_EQ(gLines[1], Format("[  1f   1.500s System_test.cpp:%4d] during\n", line));

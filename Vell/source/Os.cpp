@@ -25,7 +25,7 @@
 
 namespace {
 
-OsTestClock* gTestClock = nullptr;
+OsTestHooks* gTestHooks = nullptr;
 // Open windows by SDL window id; events for ids not here are ignored.
 std::map<Uint32, OsWindowData*> gWindows;
 
@@ -132,21 +132,21 @@ void OsInit() {
 void OsShutDown() {}
 
 int64_t OsGetTime() {
-  if (gTestClock) return gTestClock->now_ms;
+  if (gTestHooks) return gTestHooks->now_ms;
   return OsGetTimeMicro() / 1000;
 }
 
 int64_t OsGetTimeMicro() {
-  if (gTestClock) return gTestClock->now_ms * 1000;
+  if (gTestHooks) return gTestHooks->now_ms * 1000;
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void OsSleep(int milliseconds) {
-  if (gTestClock) {
-    gTestClock->sleeps.push_back(milliseconds);
-    gTestClock->now_ms += std::max(milliseconds, 0);
+  if (gTestHooks) {
+    gTestHooks->sleeps.push_back(milliseconds);
+    gTestHooks->now_ms += std::max(milliseconds, 0);
     return;
   }
   if (milliseconds <= 0) {
@@ -158,7 +158,7 @@ void OsSleep(int milliseconds) {
   }
 }
 
-void OsSetTestClock(OsTestClock* clock) { gTestClock = clock; }
+void OsSetTestHooks(OsTestHooks* clock) { gTestHooks = clock; }
 
 void OsCreateThread(OsThreadFunction function, void* argument) {
   std::thread(function, argument).detach();
@@ -174,7 +174,7 @@ void OsAcquireMutex(OsMutex* mutex) { mutex->mutex.lock(); }
 void OsReleaseMutex(OsMutex* mutex) { mutex->mutex.unlock(); }
 
 int OsGetRefreshRate() {
-  if (gTestClock) return gTestClock->refresh_rate;
+  if (gTestHooks) return gTestHooks->refresh_rate;
   if (!AcquireVideo()) return 0;
   SDL_DisplayMode mode;
   int rate = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
@@ -191,6 +191,10 @@ std::vector<std::pair<int, int>> OsGetFullScreenModes() {
     if (SDL_GetDisplayMode(0, i, &mode) == 0 && SDL_BYTESPERPIXEL(mode.format) == 4)
       modes.emplace_back(mode.w, mode.h);
   }
+  // The desktop's own mode is always usable, even when the mode list comes back empty.
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && SDL_BYTESPERPIXEL(desktop.format) == 4)
+    modes.emplace_back(desktop.w, desktop.h);
   ReleaseVideo();
   std::sort(modes.begin(), modes.end());
   modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
@@ -276,11 +280,13 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
   // Full screen needs an exact 32-bit mode of the requested size; a near match would be a different game.
   SDL_DisplayMode mode{};
   if (is_full_screen) {
-    SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
-    if (!SDL_GetClosestDisplayMode(0, &wanted, &mode) || mode.w != width || mode.h != height) {
+    std::vector<std::pair<int, int>> modes = OsGetFullScreenModes();
+    if (std::find(modes.begin(), modes.end(), std::make_pair(width, height)) == modes.end()) {
       OsDestroyWindow(data);
       return nullptr;
     }
+    SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+    if (!SDL_GetClosestDisplayMode(0, &wanted, &mode)) SDL_GetDesktopDisplayMode(0, &mode);
   }
 
   data->window = SDL_CreateWindow("Vell window", position_x, position_y, width, height, flags);
@@ -371,10 +377,14 @@ bool OsIsWindowMinimized(const OsWindowData* data) { return data->is_minimized; 
 
 void OsSwapBuffers(OsWindowData* data) {
   SDL_GL_SwapWindow(data->window);
-  if (gTestClock) gTestClock->now_ms += gTestClock->swap_cost_ms;
+  if (gTestHooks) gTestHooks->now_ms += gTestHooks->swap_cost_ms;
 }
 
-void OsEnableVSync(bool enable) { SDL_GL_SetSwapInterval(enable ? 1 : 0); }
+void OsEnableVSync(bool enable) {
+  if (gTestHooks) gTestHooks->vsync_requests.push_back(enable);
+  // Without a swap-control extension this fails and the driver's default stays.
+  SDL_GL_SetSwapInterval(enable ? 1 : 0);
+}
 
 void OsSetMousePosition(int x, int y) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);

@@ -26,16 +26,18 @@ int64_t OsGetTimeMicro();
 // 0 yields the processor.
 void OsSleep(int milliseconds);
 
-// Tests drive the clock themselves: while a test clock is set, time stands still except through OsSleep (which
+// Tests drive the clock themselves: while hooks are set, time stands still except through OsSleep (which
 // advances it by the requested amount and records the request) and through buffer swaps (which cost
-// swap_cost_ms); the refresh rate is the clock's. Null restores the real clock.
-struct OsTestClock {
+// swap_cost_ms); the refresh rate is the hooks'; swap-interval requests are counted, since drivers may ignore
+// them. Null restores the real clock.
+struct OsTestHooks {
   int64_t now_ms = 0;
   int refresh_rate = 0;
   int swap_cost_ms = 0;
   std::vector<int> sleeps;
+  std::vector<bool> vsync_requests;
 };
-void OsSetTestClock(OsTestClock* clock);
+void OsSetTestHooks(OsTestHooks* clock);
 
 typedef void (*OsThreadFunction)(void* argument);
 // Starts a detached thread running function(argument).

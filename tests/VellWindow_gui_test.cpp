@@ -1,0 +1,381 @@
+// The window object on a real SDL window and GL context (needs DISPLAY): creation and re-creation, rendering of
+// a frame tree read back with glReadPixels, resizing, closing, pacing around the swap, and focus routing.
+#include "Vell/VellWindow.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "TestFrames.h"
+#include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/System.h"
+#include "Vell/VellFrameBase.h"
+
+namespace {
+
+using test_frames::Box;
+
+class GuiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fatal error must not wait on a message box nobody can click.
+    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, false);
+  }
+};
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+// The engine's settings: the aspect ratio fixed by the initial 1024 x 768.
+WindowSettings LockedSettings() {
+  WindowSettings settings;
+  settings.min_aspect_ratio = 1024.0f / 768;
+  settings.min_inverse_aspect_ratio = 768.0f / 1024;
+  return settings;
+}
+
+Uint32 CurrentSdlWindowId() {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  return window ? SDL_GetWindowID(window) : 0;
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+// Reads one pixel of the frame just shown, in window coordinates (y down). Mesa's software swap copies the back
+// buffer out, so it still holds that frame; the X server's copy of the front is not readable under Xvfb.
+Rgb PixelAt(int x, int y) {
+  unsigned char rgb[3] = {};
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, GetWindow()->GetHeight() - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    System::Init();
+    window_ = GetWindow();
+    ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
+  }
+  void TearDown() override { System::ShutDown(); }
+  VellWindow* window_ = nullptr;
+};
+
+TEST_F(WindowTest, RendersTheFrameTreeWhereItWasLaidOutAndClips) {
+  EXPECT_EQ(window_->GetWidth(), 1024);
+  EXPECT_EQ(window_->GetHeight(), 768);
+  // Red 100 x 50 at the top-left corner.
+  window_->AddFrame(new Box(100, 50, "red", Color(1, 0, 0)), 0, 0, 0, 0, 0);
+  // A 300 x 300 green child seen through a 102 x 76 window (10 % of the window) at the centre.
+  window_->AddFrame(new MaxSizeFrame(new Box(300, 300, "green", Color(0, 1, 0)), 0.1f, 0.1f), 0.5f, 0.5f, 0, 0, 0);
+  // Blue over yellow: the deeper frame is drawn later although added first.
+  window_->AddFrame(new Box(40, 40, "blue", Color(0, 0, 1)), 1, 1, 1, 1, 5);
+  window_->AddFrame(new Box(60, 60, "yellow", Color(1, 1, 0)), 1, 1, 1, 1, 0);
+  GetSystem()->Think();
+
+  struct Probe {
+    int x, y;
+    Rgb expected;
+  } probes[] = {
+      {0, 0, kRed},        {99, 49, kRed},       {100, 49, kBlack},   {99, 50, kBlack},
+      {512, 384, kGreen},  {613, 459, kGreen},   {614, 459, kBlack},  {613, 460, kBlack},
+      {700, 600, kBlack},  // where the unclipped child would reach
+      {1023, 767, kBlue},  {984, 728, kBlue},    {983, 728, kYellow}, {964, 708, kYellow},
+      {963, 708, kBlack},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(PixelAt(p.x, p.y), p.expected) << p.x << ", " << p.y;
+}
+
+TEST_F(WindowTest, ReCreationKeepsFramesAndIdenticalParametersDoNothing) {
+  // Held so that SDL keeps counting window ids across the window layer's own release of video.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  Box* box = new Box(100, 50, "red", Color(1, 0, 0));
+  ListId id = window_->AddFrame(box, 0, 0, 0, 0, 0);
+  FocusFrame* focus = new FocusFrame(new Box(10, 10));
+  window_->AddFrame(focus, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  GetSystem()->Think();
+  Uint32 first = CurrentSdlWindowId();
+  ASSERT_NE(first, 0u);
+
+  EXPECT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
+  EXPECT_EQ(CurrentSdlWindowId(), first);
+
+  EXPECT_TRUE(window_->Create(800, 700, false, LockedSettings()));  // the aspect ratio stays 4:3
+  EXPECT_NE(CurrentSdlWindowId(), first);
+  EXPECT_EQ(window_->GetWidth(), 864);
+  EXPECT_EQ(window_->GetHeight(), 648);
+  EXPECT_EQ(window_->GetFrame(id), box);
+  EXPECT_EQ(window_->GetCurrentFocus(), focus);
+  EXPECT_TRUE(focus->IsInFocus());
+  GetSystem()->Think();
+  EXPECT_EQ(PixelAt(99, 49), kRed);
+  EXPECT_EQ(PixelAt(100, 49), kBlack);
+  EXPECT_EQ(focus->GetX(), 864 / 2 - 5);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(WindowTest, FailedReCreationFallsBackToTheOldWindow) {
+  // No display mode of this size exists, so full screen fails.
+  EXPECT_FALSE(window_->Create(777, 555, true, WindowSettings()));
+  EXPECT_TRUE(window_->IsCreated());
+  EXPECT_FALSE(window_->IsFullScreen());
+  EXPECT_EQ(window_->GetWidth(), 1024);
+  EXPECT_EQ(window_->GetSettings(), LockedSettings());
+  EXPECT_NE(CurrentSdlWindowId(), 0u);
+  GetSystem()->Think();
+}
+
+TEST(WindowCreation, AFailedFirstCreationLeavesNothingBehind) {
+  ASSERT_NE(getenv("DISPLAY"), nullptr);
+  System::Init();
+  EXPECT_FALSE(GetWindow()->Create(777, 555, true, WindowSettings()));
+  EXPECT_FALSE(GetWindow()->IsCreated());
+  EXPECT_EQ(GetWindow()->GetOsData(), nullptr);
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);  // the video subsystem was released again
+  EXPECT_EQ(GetWindow()->Think(16), 0);
+  System::ShutDown();
+}
+
+TEST_F(WindowTest, AUserResizeSnapsToTheAspectRatio) {
+  Box* fill = test_frames::Fill();
+  window_->AddFrame(fill, 0, 0, 0, 0, 0);
+  GetSystem()->Think();
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1000, 900);  // as the window manager would
+  for (int i = 0; i < 100 && window_->GetWidth() == 1024; ++i) {
+    usleep(10000);
+    GetSystem()->Think();
+  }
+  EXPECT_EQ(window_->GetWidth(), 1095);
+  EXPECT_EQ(window_->GetHeight(), 822);
+  EXPECT_EQ(fill->offered, std::make_pair(1095, 822));
+  int width = 0, height = 0;
+  OsGetWindowSize(window_->GetOsData(), &width, &height);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(1095, 822));
+}
+
+TEST_F(WindowTest, ACloseRequestEndsTheWindowAfterThatFrame) {
+  GetSystem()->Think();
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = CurrentSdlWindowId();
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  EXPECT_TRUE(window_->IsCreated());
+  GetSystem()->Think();
+  EXPECT_FALSE(window_->IsCreated());
+  EXPECT_EQ(window_->GetOsData(), nullptr);
+  EXPECT_EQ(window_->Think(16), 0);
+}
+
+TEST_F(WindowTest, PacingAddsTheSwapTimeAndVSyncIsApplied) {
+  OsTestHooks clock;
+  clock.now_ms = 100000;
+  clock.refresh_rate = 60;
+  clock.swap_cost_ms = 5;
+  OsSetTestHooks(&clock);
+  window_->SetVSync(true);
+  GetSystem()->Think();  // the clock jumped: no sleep, but the swap now costs 5 ms
+  clock.sleeps.clear();
+  EXPECT_EQ(GetSystem()->Think(), 16 + 5);
+  EXPECT_EQ(GetSystem()->Think(), 16 + 5);
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{16, 16}));  // the swap's 5 ms count toward the wait
+  // The swap interval is set once per change (and once for each new context), not every frame.
+  EXPECT_EQ(clock.vsync_requests, std::vector<bool>{true});
+  window_->SetVSync(false);
+  GetSystem()->Think();
+  GetSystem()->Think();
+  EXPECT_EQ(clock.vsync_requests, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(window_->Create(800, 600, false, LockedSettings()));
+  GetSystem()->Think();
+  EXPECT_EQ(clock.vsync_requests, (std::vector<bool>{true, false, false}));
+  OsSetTestHooks(nullptr);
+}
+
+TEST_F(WindowTest, TitleDisplayModesAndIcon) {
+  window_->SetTitle("Ovrel Tamsk");
+  EXPECT_STREQ(SDL_GetWindowTitle(SDL_GL_GetCurrentWindow()), "Ovrel Tamsk");
+  std::vector<std::pair<int, int>> modes = GetSystem()->GetFullScreenModes(0, 0);
+  ASSERT_FALSE(modes.empty());
+  EXPECT_TRUE(std::is_sorted(modes.begin(), modes.end()));
+  EXPECT_TRUE(std::adjacent_find(modes.begin(), modes.end()) == modes.end());
+  EXPECT_TRUE(GetSystem()->GetFullScreenModes(100000, 0).empty());
+  EXPECT_GE(OsGetRefreshRate(), 0);
+  std::vector<uint8_t> pixels(8 * 8 * 4, 255);
+  OsIconPixels icon{8, 8, pixels.data()};
+  OsSetIcon(window_->GetOsData(), &icon);
+  OsSetIcon(window_->GetOsData(), nullptr);
+  GetSystem()->Think();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Focus
+
+KeyEvent Press(std::vector<Key> keys) { return KeyEvent(std::move(keys), KeyEvent::kPress); }
+const KeyEvent kTab = Press({kKeyTab, kGuiKeySelectNext});
+const KeyEvent kShiftTab = Press({kKeyTab, kGuiKeySelectPrev});
+const KeyEvent kTabRepeat({kKeyTab, kGuiKeySelectNext}, KeyEvent::kRepeat);
+const KeyEvent kTabRelease({kKeyTab}, KeyEvent::kRelease);
+const KeyEvent kClick = Press({kKeyLeftMouseButton, kGuiKeyPrimaryClick});
+
+class FocusTest : public WindowTest {
+ protected:
+  // Three focusable boxes in a row across the top, registered in the order A, B, C.
+  void SetUp() override {
+    WindowTest::SetUp();
+    for (int i = 0; i < 3; ++i) {
+      boxes_[i] = new Box(100, 100, std::string(1, char('A' + i)));
+      frames_[i] = new FocusFrame(boxes_[i]);
+      window_->AddFrame(frames_[i], 0.25f * (i + 1), 0, 0.5f, 0, 0);
+    }
+    GetSystem()->Think();
+  }
+  int Current() const {
+    for (int i = 0; i < 3; ++i)
+      if (window_->GetCurrentFocus() == frames_[i]) return i;
+    return -1;
+  }
+  Box* boxes_[3];
+  FocusFrame* frames_[3];
+};
+
+TEST_F(FocusTest, TabCyclesTheRingAndClicksTakeTheFocus) {
+  ASSERT_EQ(Current(), 0);
+  EXPECT_TRUE(frames_[0]->IsInFocus());
+  struct Step {
+    const char* what;
+    KeyEvent event;
+    int mouse_x;
+    int expected_focus;
+    bool expected_gained;  // the flag the focused box got with the event
+  } steps[] = {
+      {"tab", kTab, 0, 1, true},
+      {"tab", kTab, 0, 2, true},
+      {"tab wraps", kTab, 0, 0, true},
+      {"shift tab wraps back", kShiftTab, 0, 2, true},
+      {"held tab repeats", kTabRepeat, 0, 0, true},
+      {"release moves nothing", kTabRelease, 0, 0, false},
+      {"click on B", kClick, 512, 1, true},
+      {"click on B again", kClick, 512, 1, false},
+      {"click on nothing", kClick, 10, 1, false},
+  };
+  for (const Step& step : steps) {
+    for (Box* box : boxes_) box->events.clear();
+    window_->GetInput()->SetMousePosition(step.mouse_x, 50);
+    window_->HandleKeyEvent(step.event);
+    ASSERT_EQ(Current(), step.expected_focus) << step.what;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
+    Box* focused = boxes_[step.expected_focus];
+    ASSERT_FALSE(focused->events.empty()) << step.what;
+    EXPECT_EQ(focused->events.back(), std::make_pair(step.event.type, step.expected_gained)) << step.what;
+  }
+}
+
+TEST_F(FocusTest, AHandledKeyStaysAndAMagnetPullsTheFocus) {
+  boxes_[0]->handles_keys = true;
+  window_->HandleKeyEvent(kTab);
+  EXPECT_EQ(Current(), 0);  // the focused frame used the key
+  boxes_[0]->handles_keys = false;
+  boxes_[2]->magnet = Key('x', kDeviceKeyboard);
+  window_->HandleKeyEvent(Press({Key('x', kDeviceKeyboard)}));
+  EXPECT_EQ(Current(), 2);
+  EXPECT_EQ(boxes_[2]->events.back(), std::make_pair(int(KeyEvent::kPress), true));
+}
+
+TEST_F(FocusTest, LayersHideTheFramesBelowUntilPopped) {
+  window_->HandleKeyEvent(kTab);
+  ASSERT_EQ(Current(), 1);
+  window_->PushFocusLayer();
+  EXPECT_EQ(window_->GetCurrentFocus(), nullptr);
+  for (FocusFrame* frame : frames_) EXPECT_FALSE(frame->IsInFocus());
+  Box* dialog_box = new Box(50, 50);
+  FocusFrame* dialog = new FocusFrame(dialog_box);
+  ListId id = window_->AddFrame(dialog, 0.5f, 0.5f, 0.5f, 0.5f, 10);
+  EXPECT_EQ(window_->GetCurrentFocus(), dialog);
+  EXPECT_EQ(dialog->GetLayer(), 1);
+  EXPECT_TRUE(dialog->IsInFocus());
+  window_->HandleKeyEvent(kTab);  // a ring of one
+  EXPECT_EQ(window_->GetCurrentFocus(), dialog);
+  window_->RemoveFrame(id);
+  EXPECT_EQ(window_->GetCurrentFocus(), nullptr);
+  window_->PopFocusLayer();
+  EXPECT_EQ(Current(), 1);
+  EXPECT_TRUE(frames_[1]->IsInFocus());
+  EXPECT_FALSE(frames_[0]->IsInFocus());
+}
+
+TEST_F(FocusTest, NestedFocusFramesShareTheChainAndSkipTheOuterFrame) {
+  // An outer focus frame holding a row of two inner ones.
+  RowFrame* row = new RowFrame(2);
+  FocusFrame* inner[2] = {new FocusFrame(new Box(40, 40)), new FocusFrame(new Box(40, 40))};
+  row->GetTable()->SetCell(0, 0, inner[0]);
+  row->GetTable()->SetCell(1, 0, inner[1]);
+  FocusFrame* outer = new FocusFrame(new PaddedFrame(row, 10, 10, 10, 10));
+  window_->AddFrame(outer, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  EXPECT_FALSE(outer->CanBePrimaryFocus());
+  GetSystem()->Think();
+  // A click on an inner frame takes the focus there, and the outer frame joins the focused chain.
+  window_->GetInput()->SetMousePosition(512, 384);
+  window_->HandleKeyEvent(kClick);
+  FocusFrame* first = window_->GetCurrentFocus();
+  ASSERT_TRUE(first == inner[0] || first == inner[1]);
+  EXPECT_TRUE(outer->IsInFocus());
+  // Tab moves between the inner frames and the frames beside, never onto the outer one.
+  for (int i = 0; i < 5; ++i) {
+    window_->HandleKeyEvent(kTab);
+    EXPECT_NE(window_->GetCurrentFocus(), outer);
+    EXPECT_EQ(outer->IsInFocus(), window_->GetCurrentFocus() == inner[0] || window_->GetCurrentFocus() == inner[1]);
+  }
+  // A click on the outer frame's margin keeps the focus where it is inside it.
+  while (window_->GetCurrentFocus() != inner[1]) window_->HandleKeyEvent(kTab);
+  GetSystem()->Think();
+  window_->GetInput()->SetMousePosition(outer->GetX() + 2, outer->GetY() + 2);
+  window_->HandleKeyEvent(kClick);
+  EXPECT_EQ(window_->GetCurrentFocus(), inner[1]);
+}
+
+TEST_F(FocusTest, FocusMisuseIsFatal) {
+  dup2(2, 1);
+  FocusFrame* outer = nullptr;
+  EXPECT_EXIT(
+      {
+        outer = new FocusFrame(new FocusFrame(new Box(5, 5)));
+        window_->AddFrame(outer, 0, 0, 0, 0, 0);
+        window_->SetCurrentFocus(outer, false);
+      },
+      ::testing::ExitedWithCode(255), "frame->CanBePrimaryFocus\\(\\)");
+  EXPECT_EXIT(window_->PopFocusLayer(), ::testing::ExitedWithCode(255),
+              "focus_stack_.size\\(\\) > 1 && focus_stack_\\[focus_stack_.size\\(\\) - 1\\] == 0");
+  EXPECT_EXIT(
+      {
+        window_->PushFocusLayer();
+        window_->AddFrame(new FocusFrame(new Box(5, 5)), 0, 0, 0, 0, 0);
+        window_->PopFocusLayer();
+      },
+      ::testing::ExitedWithCode(255), "focus_stack_\\[focus_stack_.size\\(\\) - 1\\] == 0");
+  EXPECT_EXIT(window_->SetFocusPredecessor(frames_[0], frames_[0]), ::testing::ExitedWithCode(255),
+              "base != predecessor && base->layer_ == predecessor->layer_");
+}
+
+TEST_F(FocusTest, PredecessorAndSuccessorReorderTheRing) {
+  window_->SetFocusSuccessor(frames_[0], frames_[2]);  // A, C, B
+  window_->HandleKeyEvent(kTab);
+  EXPECT_EQ(Current(), 2);
+  window_->SetFocusPredecessor(frames_[2], frames_[1]);  // A, B, C
+  window_->HandleKeyEvent(kShiftTab);
+  EXPECT_EQ(Current(), 1);
+}
+
+}  // namespace
