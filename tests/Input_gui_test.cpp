@@ -89,8 +89,14 @@ class InputWindow : public ::testing::Test {
     OsSleep(2);
   }
 
-  // Runs xdotool with the arguments while frames go on; the window is found by its title.
+  // Runs xdotool with the arguments while frames go on; the window is found by its title. Windows of other test
+  // processes may take the focus, and the frame of a focus change drops its input, so the window is focused
+  // again first when needed.
   void Xdotool(std::vector<std::string> args) {
+    for (int attempt = 0; attempt < 5 && !GetWindow()->IsInFocus(); ++attempt) Run({"windowfocus", "--sync", "%1"});
+    Run(args);
+  }
+  void Run(std::vector<std::string> args) {
     std::vector<std::string> all{"xdotool", "search", "--sync", "--name", title_};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -109,7 +115,7 @@ class InputWindow : public ::testing::Test {
   }
 
   void Focus() {
-    Xdotool({"windowfocus", "--sync", "%1"});
+    Run({"windowfocus", "--sync", "%1"});
     Pump(100);
     recorder_.events.clear();
   }
@@ -200,6 +206,7 @@ class JoystickWindow : public InputWindow {
     }
     SetDefaultGuiBindings(true, true, true);
     Open();
+    Focus();
   }
   void TearDown() override {
     InputWindow::TearDown();
@@ -211,6 +218,8 @@ class JoystickWindow : public InputWindow {
   // Changes a virtual joystick's state as its driver would.
   template <typename Change>
   void Set(Change change) {
+    // Out of focus the input object drops device reports, as foreground devices give none.
+    if (!GetWindow()->IsInFocus()) Focus();
     SDL_LockJoysticks();
     change();
     SDL_UnlockJoysticks();
