@@ -63,7 +63,8 @@ class InputWindow : public ::testing::Test {
     lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock_fd_, 0);
     ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
-    title_ = "Input test " + std::to_string(getpid());
+    static int count = 0;
+    title_ = "Input test " + std::to_string(getpid()) + "." + std::to_string(++count);
     System::Init();
     GetWindow()->SetTitle(title_);
   }
@@ -190,6 +191,75 @@ TEST_F(InputWindow, WheelStepScrollsUp) {
   Pump(200);  // released 150 ms after the notch
   EXPECT_EQ(recorder_.Of(kKeyMouseWheelUp).back().type, KeyEvent::kRelease);
   EXPECT_TRUE(recorder_.Of(kKeyMouseWheelDown).empty());
+}
+
+TEST_F(InputWindow, SyntheticEventsUnknownScancodesAndWheelNotches) {
+  Open();
+  Focus();
+  auto push_key = [](int scancode, bool repeat) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat;
+    event.key.keysym.scancode = SDL_Scancode(scancode);
+    SDL_PushEvent(&event);
+  };
+  // Keys without a code in the table, and a scancode past SDL's range, are ignored.
+  push_key(SDL_SCANCODE_F13, false);
+  push_key(SDL_SCANCODE_APPLICATION, false);
+  push_key(SDL_NUM_SCANCODES + 100, false);
+  push_key(-7, false);
+  push_key(SDL_SCANCODE_B, false);
+  push_key(SDL_SCANCODE_B, true);  // the system's own auto-repeat is not a change
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -3;
+  SDL_PushEvent(&wheel);
+  Pump(60);
+  ASSERT_EQ(recorder_.events.size(), 4u);
+  EXPECT_EQ(recorder_.events[0].keys, std::vector<Key>{Key('b', kDeviceKeyboard)});
+  EXPECT_EQ(recorder_.events[0].type, KeyEvent::kPress);
+  // Three notches: a press, then repeats from the further reports.
+  EXPECT_EQ(recorder_.events[1].keys, (std::vector<Key>{kKeyMouseWheelDown, kGuiKeyScrollDown}));
+  EXPECT_EQ(recorder_.events[1].type, KeyEvent::kPress);
+  EXPECT_EQ(recorder_.events[2].type, KeyEvent::kRepeat);
+  EXPECT_EQ(recorder_.events[3].type, KeyEvent::kRepeat);
+}
+
+TEST_F(InputWindow, WaitForKeyPressSkipsMouseButtonsAndModifiers) {
+  Open();
+  Focus();
+  Run({"mousemove", "--window", "%1", "60", "60"});
+  // The keys come while WaitForKeyPress runs the frames; a watchdog ends the process if none arrives.
+  std::vector<std::string> all{"xdotool", "sleep", "0.3", "click", "1", "key", "shift+c"};
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  alarm(20);
+  Key key = GetInput()->WaitForKeyPress(false, false, false);
+  alarm(0);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(key, Key('c', kDeviceKeyboard));
+}
+
+TEST_F(InputWindow, MousePositionAndHiddenCursor) {
+  Open();
+  Focus();
+  GetInput()->SetMousePosition(30, 40);
+  EXPECT_EQ(GetInput()->GetMouseX(), 30);
+  Pump(60);
+  EXPECT_EQ(GetInput()->GetMouseX(), 30);
+  EXPECT_EQ(GetInput()->GetMouseY(), 40);
+  // Hidden only while the pointer is over the focused window.
+  GetInput()->SetMouseCursorVisible(false);
+  Pump(30);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  Run({"mousemove", "--window", "%1", "400", "300"});
+  EXPECT_GE(GetInput()->GetMouseX(), 320);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  GetInput()->SetMouseCursorVisible(true);
 }
 
 // Two virtual joysticks, read by the polling thread every 10 ms.

@@ -337,26 +337,33 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
 // Public functions
 
 void OsGetInputEvents(OsWindowData* data, std::vector<OsInputEvent>* events) {
-  events->clear();
-  OsAcquireMutex(data->mutex);
-  std::swap(*events, data->reports);
-  int cursor_x = data->cursor_x, cursor_y = data->cursor_y;
-  OsReleaseMutex(data->mutex);
-  // The pointer inside the window is known without a round trip to the display; outside it the last position
-  // seen stands.
-  if (SDL_GetMouseFocus() == data->window) {
-    int x, y;
+  // Over the window the pointer is known without a round trip to the display; elsewhere SDL's own position
+  // stops at the window's edge, so the display is asked.
+  int x, y;
+  bool over_window = SDL_GetMouseFocus() == data->window;
+  if (over_window) {
     SDL_GetMouseState(&x, &y);
-    cursor_x = data->x + x;
-    cursor_y = data->y + y;
+    x += data->x;
+    y += data->y;
+  } else {
+    SDL_GetGlobalMouseState(&x, &y);
   }
   SDL_Keymod mod = SDL_GetModState();
   OsInputEvent sample;
-  sample.time = ReportTime();
-  sample.cursor_x = cursor_x;
-  sample.cursor_y = cursor_y;
+  sample.cursor_x = x;
+  sample.cursor_y = y;
   sample.num_lock = (mod & KMOD_NUM) != 0;
   sample.caps_lock = (mod & KMOD_CAPS) != 0;
+
+  events->clear();
+  OsAcquireMutex(data->mutex);
+  std::swap(*events, data->reports);
+  data->cursor_x = x;
+  data->cursor_y = y;
+  data->num_lock = sample.num_lock;
+  data->caps_lock = sample.caps_lock;
+  OsReleaseMutex(data->mutex);
+  sample.time = ReportTime();
   events->push_back(sample);
 }
 
