@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,9 @@ TEST_F(InputWindow, SyntheticEventsUnknownScancodesAndWheelNotches) {
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
     event.key.repeat = repeat;
-    event.key.keysym.scancode = SDL_Scancode(scancode);
+    int32_t raw = scancode;  // any value, also outside the enumeration
+    static_assert(sizeof raw == sizeof event.key.keysym.scancode);
+    memcpy(&event.key.keysym.scancode, &raw, sizeof raw);
     SDL_PushEvent(&event);
   };
   // Keys without a code in the table, and a scancode past SDL's range, are ignored.

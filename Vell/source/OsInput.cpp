@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "OsWindowData.h"
 #include "Vell/Input.h"
@@ -281,7 +282,10 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
       data->caps_lock = (event.key.keysym.mod & KMOD_CAPS) != 0;
       // Keyboards report by change; SDL's own auto-repeat is not a change.
       if (event.key.repeat) break;
-      unsigned scancode = event.key.keysym.scancode;
+      // Read as a plain integer: a driver may hand over a value outside the enumeration.
+      uint32_t scancode;
+      static_assert(sizeof scancode == sizeof event.key.keysym.scancode);
+      memcpy(&scancode, &event.key.keysym.scancode, sizeof scancode);
       int code = scancode < SDL_NUM_SCANCODES ? ScancodeCodeMap()[scancode] : -1;
       int index = code >= 0 && code < kNumDirectInputCodes ? DirectInputKeyMap()[code] : -1;
       if (index < 0) break;
