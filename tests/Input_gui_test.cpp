@@ -88,6 +88,7 @@ class InputWindow : public ::testing::Test {
   }
   void Frame() {
     GetSystem()->Think();
+    if (!GetWindow()->IsInFocus()) focus_lost_ = true;
     OsSleep(2);
   }
 
@@ -125,6 +126,7 @@ class InputWindow : public ::testing::Test {
   std::string title_;
   Recorder recorder_;
   int lock_fd_ = -1;
+  bool focus_lost_ = false;  // set by any frame out of focus
 };
 
 const Key kA(97, kDeviceKeyboard);
@@ -155,9 +157,15 @@ TEST_F(InputWindow, ShiftATypesCapitalA) {
 TEST_F(InputWindow, HoldingAKeyRepeats) {
   Open();
   Focus();
-  Xdotool({"keydown", "Return"});
-  Pump(700);
-  Xdotool({"keyup", "Return"});
+  // A window of another test process may take the focus, which releases every key: then hold again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    recorder_.events.clear();
+    focus_lost_ = false;
+    Xdotool({"keydown", "Return"});
+    Pump(700);
+    Xdotool({"keyup", "Return"});
+    if (!focus_lost_) break;
+  }
   std::vector<Seen> seen = recorder_.Of(kKeyEnter);
   ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen.front().type, KeyEvent::kPress);
