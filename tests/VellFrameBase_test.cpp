@@ -158,6 +158,17 @@ TEST(VellFrameDeathTest, DestroyingAnAttachedFrameIsFatal) {
       ::testing::ExitedWithCode(255), "GetParent\\(\\) == 0");
 }
 
+TEST(VellFrame, SetToMaxSizeFitsTheAspectRatioInside) {
+  struct Fixed : VellFrame {
+    void Render() const override {}
+    void Fit(int w, int h, float ratio) { SetToMaxSize(w, h, ratio); }
+  } frame;
+  frame.Fit(200, 100, 4.0f / 3);  // height limits
+  EXPECT_EQ(std::make_pair(frame.GetWidth(), frame.GetHeight()), std::make_pair(133, 100));
+  frame.Fit(200, 300, 2);  // width limits
+  EXPECT_EQ(std::make_pair(frame.GetWidth(), frame.GetHeight()), std::make_pair(200, 100));
+}
+
 TEST(SingleParentFrame, SetChildDeletesTheOldChildAndRemoveKeepsIt) {
   bool first_gone = false, second_gone = false;
   Box* first = new Box(1, 1);

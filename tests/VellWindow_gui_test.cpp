@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "GuiTestSupport.h"
 #include "TestFrames.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
@@ -68,6 +69,7 @@ class WindowTest : public ::testing::Test {
     System::Init();
     window_ = GetWindow();
     ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
+    gui_test::KeepGlDriverLoaded();
   }
   void TearDown() override { System::ShutDown(); }
   VellWindow* window_ = nullptr;
@@ -230,6 +232,8 @@ const KeyEvent kTabRepeat({kKeyTab, kGuiKeySelectNext}, KeyEvent::kRepeat);
 const KeyEvent kTabRelease({kKeyTab}, KeyEvent::kRelease);
 const KeyEvent kClick = Press({kKeyLeftMouseButton, kGuiKeyPrimaryClick});
 
+// Focus routing is driven by synthetic events; the steps lay out without pumping system messages, so that
+// windows of tests running beside these on the same display cannot take the focus away in between.
 class FocusTest : public WindowTest {
  protected:
   // Three focusable boxes in a row across the top, registered in the order A, B, C.
@@ -240,7 +244,7 @@ class FocusTest : public WindowTest {
       frames_[i] = new FocusFrame(boxes_[i]);
       window_->AddFrame(frames_[i], 0.25f * (i + 1), 0, 0.5f, 0, 0);
     }
-    GetSystem()->Think();
+    window_->Think(16);
   }
   int Current() const {
     for (int i = 0; i < 3; ++i)
@@ -276,7 +280,10 @@ TEST_F(FocusTest, TabCyclesTheRingAndClicksTakeTheFocus) {
     window_->GetInput()->SetMousePosition(step.mouse_x, 50);
     window_->HandleKeyEvent(step.event);
     ASSERT_EQ(Current(), step.expected_focus) << step.what;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
+      EXPECT_EQ(boxes_[i]->IsPrimaryFocus(), i == step.expected_focus) << step.what;
+    }
     Box* focused = boxes_[step.expected_focus];
     ASSERT_FALSE(focused->events.empty()) << step.what;
     EXPECT_EQ(focused->events.back(), std::make_pair(step.event.type, step.expected_gained)) << step.what;
@@ -297,8 +304,10 @@ TEST_F(FocusTest, AHandledKeyStaysAndAMagnetPullsTheFocus) {
 TEST_F(FocusTest, LayersHideTheFramesBelowUntilPopped) {
   window_->HandleKeyEvent(kTab);
   ASSERT_EQ(Current(), 1);
+  int changes = boxes_[1]->focus_changes;
   window_->PushFocusLayer();
   EXPECT_EQ(window_->GetCurrentFocus(), nullptr);
+  EXPECT_EQ(boxes_[1]->focus_changes, changes + 1);  // told that it lost the focus
   for (FocusFrame* frame : frames_) EXPECT_FALSE(frame->IsInFocus());
   Box* dialog_box = new Box(50, 50);
   FocusFrame* dialog = new FocusFrame(dialog_box);
@@ -325,7 +334,7 @@ TEST_F(FocusTest, NestedFocusFramesShareTheChainAndSkipTheOuterFrame) {
   FocusFrame* outer = new FocusFrame(new PaddedFrame(row, 10, 10, 10, 10));
   window_->AddFrame(outer, 0.5f, 0.5f, 0.5f, 0.5f, 0);
   EXPECT_FALSE(outer->CanBePrimaryFocus());
-  GetSystem()->Think();
+  window_->Think(16);
   // A click on an inner frame takes the focus there, and the outer frame joins the focused chain.
   window_->GetInput()->SetMousePosition(512, 384);
   window_->HandleKeyEvent(kClick);
@@ -340,7 +349,7 @@ TEST_F(FocusTest, NestedFocusFramesShareTheChainAndSkipTheOuterFrame) {
   }
   // A click on the outer frame's margin keeps the focus where it is inside it.
   while (window_->GetCurrentFocus() != inner[1]) window_->HandleKeyEvent(kTab);
-  GetSystem()->Think();
+  window_->Think(16);
   window_->GetInput()->SetMousePosition(outer->GetX() + 2, outer->GetY() + 2);
   window_->HandleKeyEvent(kClick);
   EXPECT_EQ(window_->GetCurrentFocus(), inner[1]);

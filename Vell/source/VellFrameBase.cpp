@@ -14,10 +14,11 @@
 
 namespace {
 
-// Pending pings of every window, in the order they were queued.
+// Pending pings of every window, in the order they were queued. Never destroyed: frames may still be deleted by
+// the system's shut-down at process exit, after static objects are gone.
 IndexedList<VellFrame::Ping*>& PingQueue() {
-  static IndexedList<VellFrame::Ping*> queue;
-  return queue;
+  static auto* queue = new IndexedList<VellFrame::Ping*>;
+  return *queue;
 }
 
 // Enclosing focus frame of a frame's parent: the next outer link of a focus chain.
@@ -447,6 +448,9 @@ FocusFrame::FocusFrame(VellFrame* frame) {
   focus_frame_ = this;
   SetChild(frame);
 }
+
+// The subtree reads this frame's focus state while it is detached, so that happens while the frame is whole.
+FocusFrame::~FocusFrame() { SetChild(nullptr); }
 
 void FocusFrame::RegisterWithWindow() {
   VellWindow* window = GetWindow();

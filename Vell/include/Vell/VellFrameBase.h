@@ -205,6 +205,7 @@ class MultiParentFrame : public VellFrame {
 class FocusFrame : public SingleParentFrame {
  public:
   explicit FocusFrame(VellFrame* frame);
+  ~FocusFrame() override;
   std::string GetType() const override { return "FocusFrame"; }
   void SetFocusFrame(FocusFrame*) override {}
   void RecursiveOnFocusChange() override {}
