@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiTestSupport.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
@@ -77,6 +78,7 @@ class InputWindow : public ::testing::Test {
 
   void Open() {
     ASSERT_TRUE(GetWindow()->Create(320, 240, false, WindowSettings()));
+    gui_test::KeepGlDriverLoaded();
     recorder_.StartListening();
     Pump(100);
   }
