@@ -309,6 +309,20 @@ TEST_F(InputReplay, KeyPressedThisFrameFilters) {
   EXPECT_EQ(input_->GetKeyPressedThisFrame(false, true, false), kKeyRightShift);
 }
 
+TEST_F(InputReplay, AfterAResetTicksResumeFromTheResetNotFromBefore) {
+  struct TickCounter : KeyListener {
+    void OnKeyEvent(const KeyEvent& event) override { ticks += event.type == KeyEvent::kNothing; }
+    int ticks = 0;
+  } counter;
+  counter.StartListening();
+  Run({Press(5, kA)}, 10);
+  Frame(60000, {}, true);  // a minute out of focus
+  counter.ticks = 0;
+  Frame(60030, {}, false);
+  EXPECT_EQ(counter.ticks, 3);
+  counter.StopListening();
+}
+
 TEST_F(InputReplay, ListenersHearInOrderAndStopCleanly) {
   struct Named : KeyListener {
     Named(std::vector<int>* log, int id) : log(log), id(id) {}

@@ -4,7 +4,6 @@
 #include "Vell/Input.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Vell/Base.h"
 #include "Vell/Os.h"
