@@ -110,16 +110,9 @@ bool IsInputEvent(Uint32 type) {
   return type >= SDL_KEYDOWN && type < SDL_CLIPBOARDUPDATE;
 }
 
-// Input seam: parks an input event for the polling thread of its window.
+// Input events go to the input layer of the window (one window per process).
 void QueueInputEvent(const SDL_Event& event) {
-  for (auto& [id, data] : gWindows) {
-    OsAcquireMutex(data->mutex);
-    if (data->pending_input.size() >= kMaxPendingInputEvents)
-      data->pending_input.erase(data->pending_input.begin());
-    data->pending_input.push_back(event);
-    OsReleaseMutex(data->mutex);
-    break;  // one window per process
-  }
+  if (!gWindows.empty()) OsHandleInputEvent(gWindows.begin()->second, event);
 }
 
 }  // namespace
@@ -327,15 +320,14 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
   data->width = width;
   data->height = height;
 
-  // Input seam: the input layer opens the devices, enumerates joysticks and starts the polling thread here.
+  OsStartInput(data);
   return data;
 }
 
 void OsDestroyWindow(OsWindowData* data) {
   if (!data) return;
-  // Input seam: the polling thread is asked to stop, joined and deleted here, before anything it reads goes.
-  for (SDL_Joystick* joystick : data->joysticks) SDL_JoystickClose(joystick);
-  data->joysticks.clear();
+  // The polling thread stops before anything it reads goes.
+  OsStopInput(data);
   // Leaving full screen restores the desktop mode before the window goes.
   if (data->window && data->is_full_screen && !data->is_minimized) SDL_SetWindowFullscreen(data->window, 0);
   if (data->gl_context) SDL_GL_DeleteContext(data->gl_context);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Vell/Input.h"
 #include "Vell/Os.h"
 
 class InputPollingThread;
@@ -13,13 +14,15 @@ struct OsWindowData {
   SDL_Surface* icon = nullptr;  // freed when replaced or when the window closes
   SDL_Window* window = nullptr;
   SDL_GLContext gl_context = nullptr;  // made current at creation and never switched
-  // Input seam: the joystick devices, in enumeration order, and the polling thread that reads the devices and
-  // queues timestamped reports come with the input layer. Both are guarded by mutex.
+  // Input (OsInput.cpp). Joysticks in enumeration order, the polling thread and the report queue, in time
+  // order, are guarded by mutex; so are the pointer and lock states that the main thread last saw, with which the
+  // polling thread stamps its reports.
   std::vector<SDL_Joystick*> joysticks;
   InputPollingThread* polling_thread = nullptr;
-  // SDL delivers input on the main thread's pump; OsPumpMessages parks those events here for the polling
-  // thread. Guarded by mutex, capped so that nothing grows while no reader exists.
-  std::vector<SDL_Event> pending_input;
+  std::vector<OsInputEvent> reports;
+  int cursor_x = 0, cursor_y = 0;
+  bool num_lock = false, caps_lock = false;
+  bool has_joystick_subsystem = false;
   OsMutex* mutex = nullptr;
   bool is_full_screen = false;
   int x = 0, y = 0;           // client area's top-left corner on the screen
@@ -29,5 +32,8 @@ struct OsWindowData {
   bool is_minimized = false;
 };
 
-// Most input events kept for the polling thread before the oldest are dropped.
-constexpr size_t kMaxPendingInputEvents = 4096;
+// Input layer hooks, main thread only: opening the devices and starting the polling thread once the window
+// exists, stopping and closing them before it goes, and turning one SDL input event into reports.
+void OsStartInput(OsWindowData* data);
+void OsStopInput(OsWindowData* data);
+void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/VellWindow.h"
 
@@ -43,8 +44,8 @@ void System::Init() {
     registered = true;
     atexit(ShutDown);
   }
-  // Seam: the key tables and the fixed derived keys are initialised here (input layer), then the default GUI
-  // frame style without a font (frame style).
+  InitKeys();
+  // Seam: the default GUI frame style without a font (frame style).
   SetLogFormatter(SystemLogFormatter, true);
   SetFatalErrorHandler(SystemFatalErrorHandler, true);
 }

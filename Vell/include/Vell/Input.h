@@ -1,11 +1,16 @@
-// Input: the key model (keys on devices, key events) and the input object that the window owns.
-// Keys of every device share one flat space: (index, device). Events carry the keys concerned, the reporting
-// key first, and a kind.
+// Input: the key model (keys on devices, key events), derived keys with their bindings, and the input object
+// that the window owns. Keys of every device share one flat space: (index, device). Once per frame the input
+// object replays the reports of the devices in 10 ms ticks into key states and key events; events carry the keys
+// concerned, the reporting key first, and a kind.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "Vell/IndexedList.h"
 
 class VellWindow;
 
@@ -17,6 +22,13 @@ constexpr int16_t kDeviceAnyJoystick = -2;   // aggregate of one index over all 
 constexpr int16_t kDeviceDerived = -3;       // named keys bound to other keys
 constexpr int kNumKeyboardKeys = 314;
 constexpr int kNumJoystickKeys = 60;
+constexpr int kFirstMouseKey = 300;
+constexpr int kNumMouseMotionKeys = 6;  // 300 to 305: motion and wheel
+// Joystick key indices: axes 0 to 11 (two per axis), hats 12 to 27 (four per hat), buttons 28 to 59.
+constexpr int kJoystickRight = 0, kJoystickLeft = 1, kJoystickUp = 2, kJoystickDown = 3;
+constexpr int kNumJoystickAxisKeys = 12;
+constexpr int kFirstJoystickHatKey = 12, kNumJoystickHats = 4;
+constexpr int kFirstJoystickButtonKey = 28, kNumJoystickButtons = 32;
 
 struct Key {
   int16_t index = -2;
@@ -29,6 +41,24 @@ struct Key {
     return device != other.device ? device < other.device : index < other.index;
   }
   constexpr bool IsDerivedKey() const { return device == kDeviceDerived; }
+  // Keyboard keys exclude the mouse and the two special keys.
+  constexpr bool IsKeyboardKey() const { return device == kDeviceKeyboard && index >= 0 && index < kFirstMouseKey; }
+  constexpr bool IsMouseKey() const { return device == kDeviceKeyboard && index >= kFirstMouseKey; }
+  constexpr bool IsMouseMotionKey() const {
+    return device == kDeviceKeyboard && index >= kFirstMouseKey && index < kFirstMouseKey + kNumMouseMotionKeys;
+  }
+  // Joystick predicates test only the device kind and the index range.
+  constexpr bool IsJoystickKey() const { return device != kDeviceKeyboard && device != kDeviceDerived; }
+  constexpr bool IsJoystickAxisKey() const { return IsJoystickKey() && index >= 0 && index < kNumJoystickAxisKeys; }
+  constexpr bool IsJoystickHatKey() const {
+    return IsJoystickKey() && index >= kFirstJoystickHatKey && index < kFirstJoystickButtonKey;
+  }
+  constexpr bool IsJoystickButtonKey() const {
+    return IsJoystickKey() && index >= kFirstJoystickButtonKey && index < kNumJoystickKeys;
+  }
+  // Mouse motion and wheel keys, joystick axes and hats.
+  constexpr bool IsMotionKey() const { return IsMouseMotionKey() || IsJoystickAxisKey() || IsJoystickHatKey(); }
+  bool IsModifierKey() const;
 };
 
 constexpr Key kNoKey(-2, -1);
@@ -56,6 +86,7 @@ constexpr Key kKeyDelete(190, -1), kKeyHome(191, -1), kKeyInsert(192, -1), kKeyE
 constexpr Key kKeyMouseUp(300, -1), kKeyMouseRight(301, -1), kKeyMouseDown(302, -1), kKeyMouseLeft(303, -1),
     kKeyMouseWheelUp(304, -1), kKeyMouseWheelDown(305, -1), kKeyLeftMouseButton(306, -1),
     kKeyRightMouseButton(307, -1), kKeyMiddleMouseButton(308, -1);
+constexpr Key kKeyA(97, -1), kKeyZ(122, -1);
 
 // The basic derived keys, allocated in this order at start-up.
 constexpr Key kKeyEitherShift(0, kDeviceDerived);
@@ -103,26 +134,176 @@ struct KeyEvent {
   bool IsPressOrRepeat() const { return type == kPress || type == kRepeat || type == kDoublePress; }
 };
 
+
+// ---------------------------------------------------------------------------------------------------------------
+// Key states
+
+// Kept for every key.
+struct KeyState {
+  float press_amount = 0;        // 0 when up; 0..1 for analogue keys
+  float frame_press_amount = 0;  // time-weighted average over this frame's ticks
+  bool is_down = false;
+  bool is_down_this_frame = false;
+  int frame_time = 0;            // ms accumulated this frame (weight of the average)
+  int double_press_timer = 0;    // ms, counts down from 200 after a press
+  bool was_pressed = false;      // press, double press or repeat this frame
+  bool was_newly_pressed = false;
+  bool was_released = false;
+
+  // Each returns an event kind (KeyEvent::Type) or 0.
+  int SetDown(bool down, bool with_events);
+  void AdvanceAverages(int dt);
+  void StartFrame();
+  int Release();
+};
+
+// Keys that devices report: keyboard, mouse and individual joystick keys.
+struct PhysicalKeyState : KeyState {
+  float last_report = 0;
+  int hold_timer = 0;                 // ms left before a key whose reports dropped to 0 is released
+  int hold_duration = 0;              // 100 for mouse motion keys, 150 for the wheel keys
+  bool repeats_from_reports = false;  // wheel keys: every further positive report while down is a repeat
+  int repeat_timer = 0;               // ms to the next automatic repeat
+
+  int Report(float amount);
+  int Tick(int dt);
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Key listeners
+
+class KeyListener {
+ public:
+  KeyListener() = default;
+  KeyListener(const KeyListener&) = delete;
+  KeyListener& operator=(const KeyListener&) = delete;
+  virtual ~KeyListener() { StopListening(); }
+  virtual void OnKeyEvent(const KeyEvent& event) = 0;
+
+  // Listeners hear events in the order they started listening; starting twice changes nothing.
+  void StartListening();
+  void StopListening();
+  bool IsListening() const { return listener_id_ != 0; }
+
+ private:
+  friend class Input;
+  ListId listener_id_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Keys and derived keys (process-wide)
+
+std::string GetKeyName(const Key& key);
+
+Key AllocateDerivedKey(const std::string& name);
+int GetNumDerivedKeys();
+// The binding is active while each modifier's is-down equals its flag. A derived key may only depend on derived
+// keys of lower index.
+void BindDerivedKey(const Key& derived_key, const Key& key, const std::vector<Key>& modifiers,
+                    const std::vector<bool>& down);
+void BindDerivedKey(const Key& derived_key, const Key& key);
+void BindDerivedKey(const Key& derived_key, const Key& key, const Key& modifier, bool modifier_down);
+void BindDerivedKey(const Key& derived_key, const Key& key, const Key& modifier1, bool modifier1_down,
+                    const Key& modifier2, bool modifier2_down);
+void UnbindDerivedKey(const Key& derived_key);
+// Drops every derived key above the basic ones.
+void ClearDerivedKeys();
+void SetDefaultGuiBindings(bool keyboard, bool mouse, bool joystick);
+// Allocates and binds the basic derived keys; called by System::Init, only the first call has an effect.
+void InitKeys();
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reports
+
+// One report from a device, as queued for the input object.
+struct OsInputEvent {
+  Key key = kNoKey;          // kNoKey for mouse motion and the state sample
+  float amount = 0;          // 0 or 1 for buttons, a signed value for axes and hats
+  int dx = 0, dy = 0;        // relative mouse motion, only in kNoKey reports
+  int time = 0;              // system clock, ms
+  int cursor_x = 0, cursor_y = 0;  // pointer in screen coordinates
+  bool num_lock = false, caps_lock = false;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The input object
 
-// Input seam: the window's input object. Only what the window's focus routing needs is here so far (the mouse
-// position for clicks, the per-frame step); key states, derived keys, listeners and the replay of the polling
-// thread's reports join this class with the input layer.
 class Input {
  public:
-  explicit Input(VellWindow* window) : window_(window) {}
-  virtual ~Input() = default;
+  explicit Input(VellWindow* window);
+  virtual ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // Null for a joystick number at or beyond the number of joysticks; out-of-range keys are assertion failures.
+  KeyState* GetKeyState(const Key& key);
+  const KeyState* GetKeyState(const Key& key) const;
+  bool IsKeyDown(const Key& key) const;
+  const std::vector<Key>& GetKeysDownThisFrame() const { return keys_down_this_frame_; }
+  const std::vector<Key>& GetKeysPressedThisFrame() const { return keys_pressed_this_frame_; }
+  // The character the key types now, or 0.
+  char GetAsciiValue(const Key& key) const;
+  // The first key pressed this frame that passes the filters; kNoKey when none does.
+  Key GetKeyPressedThisFrame(bool accept_mouse_buttons, bool accept_modifiers, bool accept_motion) const;
+  // Runs frames until a key passing the filters is pressed; keys pressed before the call do not count.
+  Key WaitForKeyPress(bool accept_mouse_buttons, bool accept_modifiers, bool accept_motion);
+
+  int GetMouseX() const { return mouse_x_; }
+  int GetMouseY() const { return mouse_y_; }
+  // Window pixels; moves the pointer and the position the program sees at once.
+  void SetMousePosition(int x, int y);
+  void SetMouseCursorVisible(bool visible);
+  bool IsMouseCursorVisible() const { return cursor_visible_; }
+  float GetMouseSensitivity() const { return mouse_sensitivity_; }
+  void SetMouseSensitivity(float sensitivity) { mouse_sensitivity_ = sensitivity; }
+  bool IsNumLockOn() const { return num_lock_; }
+  bool IsCapsLockOn() const { return caps_lock_; }
+  int GetNumJoysticks() const { return num_joysticks_; }
 
   // The per-frame step, called by the window with reset set after creation, out of focus or on a focus change.
   void Think(bool reset, int dt);
 
-  int GetMouseX() const { return mouse_x_; }
-  int GetMouseY() const { return mouse_y_; }
-  // Window pixels. Seam: until the pointer is read back from the device, this stores the position directly.
-  void SetMousePosition(int x, int y);
+  // The replay half of Think: the reports of one frame (never empty, in time order), as OsGetInputEvents gives
+  // them. Exposed so that recorded input can be played back without devices.
+  void ReplayReports(bool reset, const std::vector<OsInputEvent>& reports);
+  // Resizes the joystick states; new joysticks start with fresh states.
+  void SetNumJoysticks(int count);
 
  private:
+  friend class KeyListener;
+
+  PhysicalKeyState* GetPhysicalKeyState(const Key& key);
+  void UpdateCursor();
+  void OnKeyReport(const Key& key, float amount);
+  // Returns whether the key went up.
+  bool UpdateAggregateKey(const Key& key);
+  bool IsBoundTo(const Key& key, const Key& bound) const;
+  void PropagateKeyChange(const Key& key, int kind);
+  void DispatchKeyEvent(const KeyEvent& event);
+  void UpdateDerivedKeys();
+  void ReleaseAll();
+  void TickAll();
+
   VellWindow* window_;
+  int last_time_ = 0;
+  bool has_last_time_ = false;
+  int client_x_ = 0, client_y_ = 0;
+  bool num_lock_ = false, caps_lock_ = false;
+  float mouse_sensitivity_ = 1.0f;
   int mouse_x_ = 0, mouse_y_ = 0;
+  int mouse_dx_ = 0, mouse_dy_ = 0;
+  bool cursor_visible_ = true;
+  bool cursor_shown_ = true;
+  int num_joysticks_ = 0;
+  int joystick_refresh_timer_ = 250;
+  bool joystick_refresh_requested_ = true;
+  IndexedList<KeyListener*> listeners_;
+  std::vector<Key> keys_down_this_frame_;
+  std::vector<Key> keys_pressed_this_frame_;
+  std::array<PhysicalKeyState, kNumKeyboardKeys> keyboard_keys_;
+  std::vector<std::array<PhysicalKeyState, kNumJoystickKeys>> joystick_keys_;
+  std::array<KeyState, kNumJoystickKeys> any_joystick_keys_;
+  std::vector<KeyState> derived_keys_;
+  std::vector<OsInputEvent> reports_;  // kept between frames to reuse its storage
 };
+

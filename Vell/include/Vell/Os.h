@@ -101,3 +101,15 @@ void OsEnableVSync(bool enable);
 // Pointer, in screen coordinates. Calls to OsShowMouseCursor are balanced by the caller.
 void OsSetMousePosition(int x, int y);
 void OsShowMouseCursor(bool show);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Input devices (OsInput.cpp)
+
+struct OsInputEvent;
+
+// Moves out the reports queued since the previous call, in time order, and appends one state sample (kNoKey,
+// the pointer, the lock keys, the time now): the result is never empty and ends at the current time.
+void OsGetInputEvents(OsWindowData* data, std::vector<OsInputEvent>* events);
+// Enumerates the attached joysticks again; when their number is unchanged the old devices and numbering stay.
+void OsRefreshJoysticks(OsWindowData* data);
+int OsGetNumJoysticks(OsWindowData* data);

@@ -1,0 +1,378 @@
+// Input from real devices against a real window under X: keys, clicks and the wheel sent by xdotool through the
+// event pump, and SDL virtual joysticks read by the real polling thread.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/System.h"
+#include "Vell/VellWindow.h"
+
+extern char** environ;
+
+namespace {
+
+struct Seen {
+  int type;
+  std::vector<Key> keys;
+  char ascii;
+  int mouse_x, mouse_y;
+};
+
+class Recorder : public KeyListener {
+ public:
+  void OnKeyEvent(const KeyEvent& event) override {
+    if (event.type == KeyEvent::kNothing) return;
+    Input* input = GetInput();
+    events.push_back(Seen{event.type, event.keys, input->GetAsciiValue(event.keys[0]), input->GetMouseX(),
+                          input->GetMouseY()});
+  }
+  // The events whose reporting key is the given one.
+  std::vector<Seen> Of(const Key& key) const {
+    std::vector<Seen> result;
+    for (const Seen& seen : events)
+      if (seen.keys[0] == key) result.push_back(seen);
+    return result;
+  }
+  std::string Typed() const {
+    std::string text;
+    for (const Seen& seen : events)
+      if (seen.type == KeyEvent::kPress && seen.ascii) text += seen.ascii;
+    return text;
+  }
+  std::vector<Seen> events;
+};
+
+class InputWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "these tests need an X display (DISPLAY is not set)";
+    // Keyboard focus and the pointer belong to the whole display: test processes running in parallel take
+    // turns, or one would type into another's window.
+    std::string lock_path = ::testing::TempDir() + "zerbo_input_display" + display + ".lock";
+    lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_fd_, 0);
+    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
+    static int count = 0;
+    title_ = "Input test " + std::to_string(getpid()) + "." + std::to_string(++count);
+    System::Init();
+    GetWindow()->SetTitle(title_);
+  }
+  void TearDown() override {
+    recorder_.StopListening();
+    System::ShutDown();
+    if (lock_fd_ >= 0) close(lock_fd_);
+  }
+
+  void Open() {
+    ASSERT_TRUE(GetWindow()->Create(320, 240, false, WindowSettings()));
+    gui_test::KeepGlDriverLoaded();
+    recorder_.StartListening();
+    Pump(100);
+  }
+
+  // Frames for about ms milliseconds of real time.
+  void Pump(int ms) {
+    int64_t end = OsGetTime() + ms;
+    while (OsGetTime() < end) Frame();
+  }
+  void Frame() {
+    GetSystem()->Think();
+    if (!GetWindow()->IsInFocus()) focus_lost_ = true;
+    OsSleep(2);
+  }
+
+  // Runs xdotool with the arguments while frames go on; the window is found by its title. Windows of other test
+  // processes may take the focus, and the frame of a focus change drops its input, so the window is focused
+  // again first when needed.
+  void Xdotool(std::vector<std::string> args) {
+    for (int attempt = 0; attempt < 5 && !GetWindow()->IsInFocus(); ++attempt) Run({"windowfocus", "--sync", "%1"});
+    Run(args);
+  }
+  void Run(std::vector<std::string> args) {
+    std::vector<std::string> all{"xdotool", "search", "--sync", "--name", title_};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    int64_t deadline = OsGetTime() + 10000;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      Frame();
+      ASSERT_LT(OsGetTime(), deadline) << "xdotool did not finish";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    Pump(80);  // the events reach the queue on the next pumps and are replayed a frame later
+  }
+
+  void Focus() {
+    Run({"windowfocus", "--sync", "%1"});
+    Pump(100);
+    recorder_.events.clear();
+  }
+
+  std::string title_;
+  Recorder recorder_;
+  int lock_fd_ = -1;
+  bool focus_lost_ = false;  // set by any frame out of focus
+};
+
+const Key kA(97, kDeviceKeyboard);
+
+TEST_F(InputWindow, KeyPressAndReleaseReachTheListener) {
+  Open();
+  Focus();
+  Xdotool({"keydown", "a"});
+  ASSERT_EQ(recorder_.Of(kA).size(), 1u);
+  EXPECT_EQ(recorder_.Of(kA)[0].type, KeyEvent::kPress);
+  EXPECT_EQ(recorder_.Of(kA)[0].ascii, 'a');
+  EXPECT_TRUE(GetInput()->IsKeyDown(kA));
+  Xdotool({"keyup", "a"});
+  ASSERT_EQ(recorder_.Of(kA).size(), 2u);
+  EXPECT_EQ(recorder_.Of(kA)[1].type, KeyEvent::kRelease);
+  EXPECT_FALSE(GetInput()->IsKeyDown(kA));
+}
+
+TEST_F(InputWindow, ShiftATypesCapitalA) {
+  Open();
+  Focus();
+  Xdotool({"key", "shift+a"});
+  EXPECT_EQ(recorder_.Typed(), "A");
+  ASSERT_FALSE(recorder_.Of(kKeyLeftShift).empty());
+  EXPECT_EQ(recorder_.Of(kKeyLeftShift)[0].keys, (std::vector<Key>{kKeyLeftShift, kKeyEitherShift}));
+}
+
+TEST_F(InputWindow, HoldingAKeyRepeats) {
+  Open();
+  Focus();
+  // A window of another test process may take the focus, which releases every key: then hold again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    recorder_.events.clear();
+    focus_lost_ = false;
+    Xdotool({"keydown", "Return"});
+    Pump(700);
+    Xdotool({"keyup", "Return"});
+    if (!focus_lost_) break;
+  }
+  std::vector<Seen> seen = recorder_.Of(kKeyEnter);
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen.front().type, KeyEvent::kPress);
+  EXPECT_EQ(seen.front().keys, (std::vector<Key>{kKeyEnter, kGuiKeyConfirm}));
+  EXPECT_EQ(seen.back().type, KeyEvent::kRelease);
+  for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].type, KeyEvent::kRepeat);
+}
+
+TEST_F(InputWindow, ClickPressesTheButtonAtThePointer) {
+  Open();
+  Focus();
+  Xdotool({"mousemove", "--window", "%1", "100", "80", "click", "1"});
+  std::vector<Seen> seen = recorder_.Of(kKeyLeftMouseButton);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].type, KeyEvent::kPress);
+  EXPECT_EQ(seen[0].keys, (std::vector<Key>{kKeyLeftMouseButton, kGuiKeyPrimaryClick}));
+  EXPECT_EQ(seen[0].mouse_x, 100);
+  EXPECT_EQ(seen[0].mouse_y, 80);
+  EXPECT_EQ(seen[1].type, KeyEvent::kRelease);
+  EXPECT_EQ(GetInput()->GetMouseX(), 100);
+  EXPECT_EQ(GetInput()->GetMouseY(), 80);
+}
+
+TEST_F(InputWindow, WheelStepScrollsUp) {
+  Open();
+  Focus();
+  Xdotool({"mousemove", "--window", "%1", "50", "50", "click", "4"});
+  std::vector<Seen> seen = recorder_.Of(kKeyMouseWheelUp);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].type, KeyEvent::kPress);
+  EXPECT_EQ(seen[0].keys, (std::vector<Key>{kKeyMouseWheelUp, kGuiKeyScrollUp}));
+  Pump(200);  // released 150 ms after the notch
+  EXPECT_EQ(recorder_.Of(kKeyMouseWheelUp).back().type, KeyEvent::kRelease);
+  EXPECT_TRUE(recorder_.Of(kKeyMouseWheelDown).empty());
+}
+
+TEST_F(InputWindow, SyntheticEventsUnknownScancodesAndWheelNotches) {
+  Open();
+  Focus();
+  auto push_key = [](int scancode, bool repeat) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat;
+    int32_t raw = scancode;  // any value, also outside the enumeration
+    static_assert(sizeof raw == sizeof event.key.keysym.scancode);
+    memcpy(&event.key.keysym.scancode, &raw, sizeof raw);
+    SDL_PushEvent(&event);
+  };
+  // Keys without a code in the table, and a scancode past SDL's range, are ignored.
+  push_key(SDL_SCANCODE_F13, false);
+  push_key(SDL_SCANCODE_APPLICATION, false);
+  push_key(SDL_NUM_SCANCODES + 100, false);
+  push_key(-7, false);
+  push_key(SDL_SCANCODE_B, false);
+  push_key(SDL_SCANCODE_B, true);  // the system's own auto-repeat is not a change
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = -3;
+  SDL_PushEvent(&wheel);
+  Pump(60);
+  ASSERT_EQ(recorder_.events.size(), 4u);
+  EXPECT_EQ(recorder_.events[0].keys, std::vector<Key>{Key('b', kDeviceKeyboard)});
+  EXPECT_EQ(recorder_.events[0].type, KeyEvent::kPress);
+  // Three notches: a press, then repeats from the further reports.
+  EXPECT_EQ(recorder_.events[1].keys, (std::vector<Key>{kKeyMouseWheelDown, kGuiKeyScrollDown}));
+  EXPECT_EQ(recorder_.events[1].type, KeyEvent::kPress);
+  EXPECT_EQ(recorder_.events[2].type, KeyEvent::kRepeat);
+  EXPECT_EQ(recorder_.events[3].type, KeyEvent::kRepeat);
+}
+
+TEST_F(InputWindow, WaitForKeyPressSkipsMouseButtonsAndModifiers) {
+  Open();
+  Focus();
+  Run({"mousemove", "--window", "%1", "60", "60"});
+  // The keys come while WaitForKeyPress runs the frames; a watchdog ends the process if none arrives.
+  std::vector<std::string> all{"xdotool", "sleep", "0.3", "click", "1", "key", "shift+c"};
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  alarm(20);
+  Key key = GetInput()->WaitForKeyPress(false, false, false);
+  alarm(0);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(key, Key('c', kDeviceKeyboard));
+}
+
+TEST_F(InputWindow, MousePositionAndHiddenCursor) {
+  Open();
+  Focus();
+  GetInput()->SetMousePosition(30, 40);
+  EXPECT_EQ(GetInput()->GetMouseX(), 30);
+  Pump(60);
+  EXPECT_EQ(GetInput()->GetMouseX(), 30);
+  EXPECT_EQ(GetInput()->GetMouseY(), 40);
+  // Hidden only while the pointer is over the focused window.
+  GetInput()->SetMouseCursorVisible(false);
+  Pump(30);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  Run({"mousemove", "--window", "%1", "400", "300"});
+  EXPECT_GE(GetInput()->GetMouseX(), 320);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  GetInput()->SetMouseCursorVisible(true);
+}
+
+// Two virtual joysticks, read by the polling thread every 10 ms.
+class JoystickWindow : public InputWindow {
+ protected:
+  void SetUp() override {
+    InputWindow::SetUp();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    for (int i = 0; i < 2; ++i) {
+      int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4);
+      ASSERT_GE(index, 0) << SDL_GetError();
+      sticks_[i] = SDL_JoystickOpen(index);
+      ASSERT_NE(sticks_[i], nullptr) << SDL_GetError();
+    }
+    SetDefaultGuiBindings(true, true, true);
+    Open();
+    Focus();
+  }
+  void TearDown() override {
+    InputWindow::TearDown();
+    for (SDL_Joystick* stick : sticks_)
+      if (stick) SDL_JoystickClose(stick);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
+
+  // Changes a virtual joystick's state as its driver would.
+  template <typename Change>
+  void Set(Change change) {
+    // Out of focus the input object drops device reports, as foreground devices give none.
+    if (!GetWindow()->IsInFocus()) Focus();
+    SDL_LockJoysticks();
+    change();
+    SDL_UnlockJoysticks();
+    Pump(100);
+  }
+  float Amount(int index, int device) { return GetInput()->GetKeyState(Key(index, device))->press_amount; }
+
+  SDL_Joystick* sticks_[2] = {};
+};
+
+TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 2);
+  recorder_.events.clear();
+  // Stick of joystick #1 fully right, stick of joystick #2 pushed up.
+  Set([&] {
+    SDL_JoystickSetVirtualAxis(sticks_[0], 0, 32767);
+    SDL_JoystickSetVirtualAxis(sticks_[1], 1, -32768);
+  });
+  EXPECT_FLOAT_EQ(Amount(kJoystickRight, 0), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(kJoystickLeft, 0), 0.0f);
+  EXPECT_FLOAT_EQ(Amount(kJoystickUp, 1), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(kJoystickRight, kDeviceAnyJoystick), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(kJoystickUp, kDeviceAnyJoystick), 1.0f);
+  EXPECT_TRUE(GetInput()->IsKeyDown(kGuiKeyRight));
+  EXPECT_TRUE(GetInput()->IsKeyDown(kGuiKeyUp));
+  // Half deflection lies past the dead zone: (0.5 - 0.2) / 0.8.
+  Set([&] { SDL_JoystickSetVirtualAxis(sticks_[0], 2, 16384); });
+  EXPECT_NEAR(Amount(4, 0), 0.375f, 0.01f);
+  // Axis 5 of SDL is rz, keys 6 and 7; axis 3 is rx, keys 8 and 9.
+  Set([&] {
+    SDL_JoystickSetVirtualAxis(sticks_[0], 5, -32768);
+    SDL_JoystickSetVirtualAxis(sticks_[0], 3, 32767);
+  });
+  EXPECT_FLOAT_EQ(Amount(7, 0), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(8, 0), 1.0f);
+
+  // Hat #2 of joystick #2 to the upper right: its up and right keys.
+  Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_RIGHTUP); });
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, 1), 1.0f);
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 6, 1), 0.0f);
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, kDeviceAnyJoystick), 1.0f);
+  Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_LEFT); });
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 0.0f);
+  EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 7, 1), 1.0f);
+
+  // Button #1 of joystick #2 confirms; button #32 is the last key.
+  recorder_.events.clear();
+  Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_PRESSED); });
+  std::vector<Seen> seen = recorder_.Of(Key(kFirstJoystickButtonKey, 1));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].type, KeyEvent::kPress);
+  EXPECT_EQ(seen[0].keys,
+            (std::vector<Key>{Key(kFirstJoystickButtonKey, 1), Key(kFirstJoystickButtonKey, kDeviceAnyJoystick),
+                              kGuiKeyConfirm}));
+  Set([&] {
+    SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(sticks_[0], 31, SDL_PRESSED);
+  });
+  EXPECT_FALSE(GetInput()->IsKeyDown(kGuiKeyConfirm));
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)));
+  ASSERT_FALSE(recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty());
+  EXPECT_EQ(recorder_.Of(Key(kFirstJoystickButtonKey, 1)).back().type, KeyEvent::kRelease);
+
+  // Enumerating again with the same count keeps the numbering.
+  OsRefreshJoysticks(GetWindow()->GetOsData());
+  EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 2);
+  Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 2, SDL_PRESSED); });
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)));
+  EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 0)));
+}
+
+}  // namespace
