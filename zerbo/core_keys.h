@@ -1,0 +1,50 @@
+// core_keys: key events to scripts and key names from scripts. `KeyList` turns every key event of the input
+// object into the script call UI_Key(name, character, kind); the key-state globals turn a script's key name back
+// into a key. The two directions use different name tables, and the differences are part of the interface.
+#pragma once
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "Vell/Input.h"
+
+// ---- Key events to scripts ------------------------------------------------------------------------------------
+
+// Listens from construction to destruction; needs the input object. A script error raised from UI_Key saves the
+// script state and stops the engine.
+class KeyList : public KeyListener {
+ public:
+  // With no state given, events go to the engine's Lua state as it is when each event arrives (so reloads are
+  // followed); tools and tests may hand their own.
+  explicit KeyList(lua_State* state = nullptr);
+  ~KeyList() override = default;
+
+  void OnKeyEvent(const KeyEvent& event) override;
+
+ private:
+  lua_State* state_;
+};
+
+// The name UI_Key receives for a key, or "" for a key without one.
+std::string GetScriptKeyName(const Key& key);
+// The kind UI_Key receives for an event kind: "nothing", "release", "press", "press_repeat", "press_double",
+// or "" for any other value.
+std::string GetScriptKeyKind(int kind);
+
+// ---- Key names from scripts -----------------------------------------------------------------------------------
+
+// The key a query names. An empty name stops the engine ("id.size() > 0"); a name outside the query table gives
+// the keyboard key numbered by its first byte, as a signed 8-bit value.
+Key GetKeyForScriptName(const std::string& name);
+
+// The script-facing globals of this module.
+bool IsKeyDownFrame(const std::string& name);
+bool WasKeyPressedFrame(const std::string& name);
+int GetMouseX();
+int GetMouseY();
+void ShowMouseCursor(bool show);
+std::string GetMidName();
+
+// Registers ShowMouseCursor, GetMouseY, GetMouseX, WasKeyPressed_Frame, IsKeyDownFrame and GetMidName.
+void RegisterKeyApi(lua_State* L);
