@@ -38,7 +38,6 @@ void BM_ControlSoundCached(benchmark::State& state) {
   std::ofstream(dir / "data" / "beep.wav", std::ios::binary) << ToneWav(0.5);
   std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=null\n";
   setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
-  LogToFunction([](const std::string&) {}, false);  // every Stop logs a line
   fs::current_path(dir);
   {
     SoundManager manager;
@@ -68,4 +67,10 @@ BENCHMARK(BM_ControlSoundCached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  LogToFunction([](const std::string&) {}, false);  // every Stop logs a line; the log is not measured
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
