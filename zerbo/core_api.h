@@ -1,0 +1,58 @@
+// core_api: the rest of the script interface. The directory globals, screenshots, texture loading with the
+// "WrappedTex_Internal" class, the texture-state helpers, and the script-owned text frames.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+
+class Image;
+class Texture;
+
+// A texture loaded by a script with Texture(name). Engine-owned: it, its texture and its image live until the
+// process ends, whatever the script does with its value.
+class WrappedTex {
+ public:
+  // Takes the image.
+  WrappedTex(Image* image, const std::string& name);
+  ~WrappedTex() = default;  // only the binding's generic glue names it; nothing deletes a WrappedTex
+  WrappedTex(const WrappedTex&) = delete;
+  WrappedTex& operator=(const WrappedTex&) = delete;
+
+  int GetWidth() const;
+  int GetHeight() const;
+  int GetInternalWidth() const;
+  int GetInternalHeight() const;
+  // Binds the texture for drawing with texel centres on pixel centres and nearest-texel magnification.
+  void SetTexture() const;
+  // The little-endian 32-bit word at the pixel (red in the lowest byte for a 32-bit image). Throws
+  // std::out_of_range (a Lua error) for a pixel outside the picture.
+  uint32_t GetPixel(int x, int y) const;
+  // <texture "name">
+  std::string ToString() const;
+
+  const Texture* GetTexture() const { return texture_; }
+  const Image* GetImage() const { return image_; }
+  const std::string& GetName() const { return name_; }
+
+ private:
+  Texture* texture_;
+  Image* image_;
+  std::string name_;
+};
+
+// Texture(name): the first image that loads of "data/<name>.png", "data/<name>.jpg", "<name>.png",
+// "<name>.jpg", as a GL_LINEAR texture; null (nil) when none loads, without a log line.
+WrappedTex* LoadScriptTexture(const std::string& name);
+
+// ScreenshotTo(path): the frame last shown, at the window's client size, as an RGBA PNG. False when the file
+// cannot be opened for writing, or when there is no open window to read.
+bool ScreenshotTo(const std::string& path);
+
+// SetNoTexture(): texturing off and the texture matrix back to identity.
+void SetNoTexture();
+
+// Registers MakeConfigDirectory, GetConfigDirectory, GetDesktopDirectory, ScreenshotTo, SetNoTexture,
+// Text_SetColor, Texture and the classes "FancyTextFrame_Make", "TextFrame_Make" and "WrappedTex_Internal".
+void RegisterScriptApi(lua_State* L);
