@@ -109,7 +109,9 @@ TEST_F(ScriptApi, TextureSearchesDataPngDataJpgThenWorkingDirectory) {
     int lines = CountLogLines();
     std::string width = Run(Format("local t = Texture('%s') return t and t:GetWidth()", c.name));
     EXPECT_EQ(width, c.expected_width ? std::to_string(c.expected_width) : "nil") << c.name;
-    if (c.expected_width == 0) EXPECT_EQ(CountLogLines(), lines) << c.name << ": a missing texture logs nothing";
+    if (c.expected_width == 0) {
+      EXPECT_EQ(CountLogLines(), lines) << c.name << ": a missing texture logs nothing";
+    }
   }
 }
 
