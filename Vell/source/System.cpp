@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/VellWindow.h"
@@ -31,7 +32,8 @@ System::System()
 System::~System() {
   // Sound seam: the sound manager is destroyed first.
   delete window_;
-  // Seam: the shared font library and the default GUI frame style are released here.
+  // Seam: the shared font library is released here.
+  ClearFrameStyle();
   OsShutDown();
 }
 
@@ -45,7 +47,8 @@ void System::Init() {
     atexit(ShutDown);
   }
   InitKeys();
-  // Seam: the default GUI frame style without a font (frame style).
+  // The engine builds the style again once its font is loaded.
+  InitDefaultFrameStyle(nullptr);
   SetLogFormatter(SystemLogFormatter, true);
   SetFatalErrorHandler(SystemFatalErrorHandler, true);
 }
