@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "Vell/Color.h"
+#include "Vell/FrameStyle.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
 #include "Vell/Stream.h"
@@ -42,20 +44,14 @@ bool HasOpenWindow() {
   return window != nullptr && window->IsCreated() && window->GetWidth() > 0 && window->GetHeight() > 0;
 }
 
-// Reads the shown frame into RGBA rows, bottom row first. The front buffer holds it; where the front buffer
-// cannot be read (a software swap that copies the back buffer out leaves GL_FRONT unreadable and reports an
-// error), the back buffer still holds the frame just swapped.
+// Reads the shown frame into RGBA rows, bottom row first. The frame is read from the back buffer, which still
+// holds it after the swap: an X window's front buffer is the server's copy of the window, unreadable (black)
+// until the window is mapped and wherever it is covered, so reading it gave black screenshots.
 void ReadShownFrame(int width, int height, std::vector<unsigned char>* pixels) {
   pixels->assign(size_t(width) * size_t(height) * 4, 0);
-  while (glGetError() != GL_NO_ERROR) {
-  }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadBuffer(GL_FRONT);
+  glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
-  if (glGetError() != GL_NO_ERROR) {
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
-  }
 }
 
 // Writes bottom-up RGBA rows as a top-down PNG; false when libpng fails.
@@ -116,6 +112,14 @@ uint32_t WrappedTex::GetPixel(int x, int y) const {
 
 std::string WrappedTex::ToString() const { return "<texture \"" + name_ + "\">"; }
 
+// ---- Text frames ----------------------------------------------------------------------------------------------
+
+ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, GetDefaultTextStyle()) {}
+
+ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text) : FancyTextFrame(text, GetDefaultTextStyle()) {}
+
+void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a) { frame->SetColor(Color(r, g, b, a)); }
+
 // ---- Script functions -----------------------------------------------------------------------------------------
 
 WrappedTex* LoadScriptTexture(const std::string& name) {
@@ -158,7 +162,43 @@ void RegisterScriptApi(lua_State* L) {
   bind::Def<&GetDesktopDirectory>(L, "GetDesktopDirectory");
   bind::Def<&ScreenshotTo>(L, "ScreenshotTo");
   bind::Def<&SetNoTexture>(L, "SetNoTexture");
+  bind::Def<&TextSetColor>(L, "Text_SetColor");
   bind::Def<&LoadScriptTexture>(L, "Texture");
+
+  // Scripts cannot make a Color, so SetColor cannot be called with one; it stays registered as it always was.
+  // The name is only for argument errors.
+  bind::gClass<Color>.desc.name = "Color";
+  bind::Class<ScriptFancyTextFrame>(L, "FancyTextFrame_Make")
+      .Constructor<const std::string&>()
+      .Method<&VellFrame::GetX>("GetX")
+      .Method<&VellFrame::GetY>("GetY")
+      .Method<&VellFrame::GetClipX1>("GetClipX1")
+      .Method<&VellFrame::GetClipY1>("GetClipY1")
+      .Method<&VellFrame::GetClipX2>("GetClipX2")
+      .Method<&VellFrame::GetClipY2>("GetClipY2")
+      .Method<&VellFrame::GetHeight>("GetHeight")
+      .Method<&VellFrame::SetPosition>("SetPosition")
+      .Method<&VellFrame::UpdateSize>("UpdateSize")
+      .Method<&VellFrame::Render>("Render")
+      .Method<&FancyTextFrame::SetText>("SetText")
+      .Method<&FancyTextFrame::GetText>("GetText");
+  bind::Class<ScriptTextFrame>(L, "TextFrame_Make")
+      .Constructor<const std::string&>()
+      .Method<&VellFrame::GetX>("GetX")
+      .Method<&VellFrame::GetY>("GetY")
+      .Method<&VellFrame::GetWidth>("GetWidth")
+      .Method<&VellFrame::GetHeight>("GetHeight")
+      .Method<&VellFrame::GetClipX1>("GetClipX1")
+      .Method<&VellFrame::GetClipY1>("GetClipY1")
+      .Method<&VellFrame::GetClipX2>("GetClipX2")
+      .Method<&VellFrame::GetClipY2>("GetClipY2")
+      .Method<&VellFrame::SetPosition>("SetPosition")
+      .Method<&VellFrame::UpdateSize>("UpdateSize")
+      .Method<&VellFrame::Render>("Render")
+      .Method<&TextFrame::SetTextSize>("SetTextSize")
+      .Method<&TextFrame::SetColor>("SetColor")
+      .Method<&TextFrame::SetText>("SetText")
+      .Method<&TextFrame::GetText>("GetText");
   bind::Class<WrappedTex>(L, "WrappedTex_Internal")
       .Method<&WrappedTex::GetWidth>("GetWidth")
       .Method<&WrappedTex::GetHeight>("GetHeight")

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Vell/VellFrameWidgets.h"
+
 class Image;
 class Texture;
 
@@ -41,6 +43,20 @@ class WrappedTex {
   Image* image_;
   std::string name_;
 };
+
+// The script-owned text frames ("TextFrame_Make", "FancyTextFrame_Make"): made with the default text style,
+// destroyed when the collector frees them. Scripts place, size and render them themselves.
+class ScriptTextFrame : public TextFrame {
+ public:
+  explicit ScriptTextFrame(const std::string& text);
+};
+class ScriptFancyTextFrame : public FancyTextFrame {
+ public:
+  explicit ScriptFancyTextFrame(const std::string& text);
+};
+
+// Text_SetColor(frame, r, g, b, a): the frame's colour; nothing is laid out again.
+void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a);
 
 // Texture(name): the first image that loads of "data/<name>.png", "data/<name>.jpg", "<name>.png",
 // "<name>.jpg", as a GL_LINEAR texture; null (nil) when none loads, without a log line.
