@@ -67,7 +67,7 @@ class ScriptApiGui : public ::testing::Test {
     WindowSettings settings;
     ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, settings));
     gui_test::KeepGlDriverLoaded();
-    GlInitAll();  // textures upload while the window's context exists
+    ASSERT_TRUE(IsGlInitialized());  // the window uploads textures while its context exists
     old_cwd_ = fs::current_path();
     font_.reset(Font::Load(InputStream(kDejaVu)));
     ASSERT_NE(font_, nullptr);
@@ -79,7 +79,6 @@ class ScriptApiGui : public ::testing::Test {
   void TearDown() override {
     if (L) lua_close(L);
     FlushDeletionQueues();
-    GlShutdownAll();
     ClearFrameStyle();
     System::ShutDown();
     font_.reset();
