@@ -120,9 +120,22 @@ class ScriptApiGui : public ::testing::Test {
 
 TEST_F(ScriptApiGui, ScreenshotIsThePictureShownTopRowFirst) {
   ShowPicture();
+  // Pixel-store and read-buffer state a script may have left behind neither disturb the picture nor get lost.
+  glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+  glPixelStorei(GL_PACK_ALIGNMENT, 8);
+  glReadBuffer(GL_FRONT);
   const std::string path = dir_ + "/shot.png";
   size_t lines = GetLogHistory().size();
   ASSERT_EQ(Run("return ScreenshotTo('" + path + "')"), "true");
+  GLint row_length = 0, alignment = 0, read_buffer = 0;
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  EXPECT_EQ(row_length, 7);
+  EXPECT_EQ(alignment, 8);
+  EXPECT_EQ(read_buffer, GL_FRONT);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
   ASSERT_GT(GetLogHistory().size(), lines);
   EXPECT_NE(GetLogHistory().back().find("screeny 1024x768"), std::string::npos) << GetLogHistory().back();
 

@@ -240,9 +240,10 @@ TEST_F(ScriptApi, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {
   }
 }
 
-TEST_F(ScriptApi, ScreenshotIntoAMissingDirectoryIsFalse) {
-  EXPECT_EQ(Run("return ScreenshotTo('no/such/dir/shot.png')"), "false");
-  EXPECT_FALSE(fs::exists("no"));
+// With no window there is no picture to read (the GUI test covers files that cannot be opened).
+TEST_F(ScriptApi, ScreenshotWithoutAWindowIsFalseAndWritesNothing) {
+  EXPECT_EQ(Run("return ScreenshotTo('shot.png')"), "false");
+  EXPECT_FALSE(fs::exists("shot.png"));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ class ScriptSound : public ::testing::Test {
   }
   void TearDown() override {
     CloseDevice();
-    lua_close(L);
+    if (L) lua_close(L);
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }
@@ -357,6 +357,9 @@ TEST_F(ScriptSound, WithoutAWorkingDeviceScriptsGetInertHandles) {
           failures |= CountLogLines("Sound is unavailable") - before == 1 ? 0 : 4;
           failures |= GetSoundCacheSize() == 0 && GetNumActiveSources() == 0 ? 0 : 8;
           failures |= ControlSoundCore("beep", 1, false).IsStopped() ? 0 : 16;
+          lua_close(L);  // the leak checker runs at exit
+          L = nullptr;
+          CloseDevice();
           std::exit(failures);
         },
         ::testing::ExitedWithCode(0), "")

@@ -49,9 +49,18 @@ bool HasOpenWindow() {
 // until the window is mapped and wherever it is covered, so reading it gave black screenshots.
 void ReadShownFrame(int width, int height, std::vector<unsigned char>* pixels) {
   pixels->assign(size_t(width) * size_t(height) * 4, 0);
+  // Scripts set pixel-store and read-buffer state through the gl table; theirs comes back afterwards.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  GLint read_buffer = GL_BACK;
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
+  glReadBuffer(GLenum(read_buffer));
+  glPopClientAttrib();
 }
 
 // Writes bottom-up RGBA rows as a top-down PNG; false when libpng fails.
@@ -135,12 +144,9 @@ WrappedTex* LoadScriptTexture(const std::string& name) {
 }
 
 bool ScreenshotTo(const std::string& path) {
+  if (!HasOpenWindow()) return false;  // no context to read from
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  if (!HasOpenWindow()) {
-    fclose(file);
-    return false;
-  }
   const int width = GetWindow()->GetWidth(), height = GetWindow()->GetHeight();
   LOGF("screeny %dx%d\n", width, height);
   std::vector<unsigned char> pixels;
