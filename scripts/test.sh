@@ -31,6 +31,9 @@ echo "== Xvfb on $DISPLAY"
 echo "== release tests"
 ctest --test-dir build/release -j"$jobs" --output-on-failure
 
+echo "== fuzzing the decoders and font loading briefly"
+scripts/fuzz.sh 10
+
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
 ninja -C build/asan -j"$jobs" unit_tests
@@ -39,6 +42,3 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests"
 ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure
-
-echo "== fuzzing the decoders and font loading briefly"
-scripts/fuzz.sh 10
