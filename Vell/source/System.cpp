@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/VellWindow.h"
 
 namespace {
@@ -26,13 +28,16 @@ System::System()
       start_time_(Now()),
       last_frame_time_(start_time_),
       start_time_micro_(OsGetTimeMicro()) {
-  // Sound seam: the sound manager is created here, after the window (it opens the audio device).
+  // After the window: the manager opens the audio device and may come up disabled.
+  sound_manager_ = new SoundManager;
+  SetSoundManager(sound_manager_);
 }
 
 System::~System() {
-  // Sound seam: the sound manager is destroyed first.
+  delete sound_manager_;
+  sound_manager_ = nullptr;
   delete window_;
-  // Seam: the shared font library is released here.
+  ShutDownFontLibrary();
   ClearFrameStyle();
   OsShutDown();
 }
@@ -96,7 +101,7 @@ int System::Think() {
   }
 
   OsPumpMessages();
-  // Sound seam: the sound manager's update runs here.
+  sound_manager_->Update();
   last_swap_duration_ = window_->Think(elapsed);
   frame_count_++;
   return elapsed;
