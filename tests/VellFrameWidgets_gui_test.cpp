@@ -17,7 +17,6 @@
 #include "GuiTestSupport.h"
 #include "MarkupFuzz.h"
 #include "Vell/Font.h"
-#include "Vell/OpenGl.h"
 #include "Vell/Os.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
@@ -48,15 +47,12 @@ class TextInWindow : public ::testing::Test {
     ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
     ASSERT_EQ(GetWindow()->GetHeight(), kHeight);
     gui_test::KeepGlDriverLoaded();
-    // The window's context may not carry the GL resources yet; glyph atlases need them.
-    if (!IsGlInitialized()) GlInitAll();
     font_ = Font::Load(InputStream(kDejaVu));
     ASSERT_NE(font_, nullptr);
     InitDefaultFrameStyle(font_);
     white_ = TextStyle(Color(1, 1, 1, 1), kSize, font_, 0);
   }
   void TearDown() override {
-    if (IsGlInitialized()) GlShutdownAll();  // while the context lives
     System::ShutDown();  // deletes the window's frames, which give their renderers back
     EXPECT_EQ(font_ ? font_->GetRendererCount() : 0, 0);
     delete font_;
