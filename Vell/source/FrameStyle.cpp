@@ -40,7 +40,7 @@ void ClearFrameStyle() {
   DefaultTextStyle().font = nullptr;
   for (int i = 0; i < kNumViewFamilies; i++) {
     std::vector<FrameView*>& registry = Registry(static_cast<ViewFamily>(i));
-    // Each view leaves the registry before it is deleted, so a destructor that deletes views it made is safe.
+    // Out of the registry first: the view's destructor takes itself out again, finding nothing.
     while (!registry.empty()) {
       FrameView* view = registry.front();
       registry.erase(registry.begin());

@@ -37,9 +37,8 @@ System::~System() {
   delete sound_manager_;
   sound_manager_ = nullptr;
   delete window_;
-  // The style's views go before the font library they may draw with.
-  ClearFrameStyle();
   ShutDownFontLibrary();
+  ClearFrameStyle();
   OsShutDown();
 }
 

@@ -271,7 +271,6 @@ bool FancyTextFrame::BreakLines(int rec_width, RendererStack* stack, std::string
       working->push_back('\n');
       s = last_space;
       while (s.pos < size && text_[s.pos] == ' ') s.pos++;
-      last = s.pos >= size;
     } else if (last_hyphen.pos > line_start) {
       working->append(text_, line_start, last_hyphen.pos - line_start);
       working->append("-\n");
@@ -280,6 +279,8 @@ bool FancyTextFrame::BreakLines(int rec_width, RendererStack* stack, std::string
       working->append(text_, line_start, s.pos - line_start);
       working->push_back('\n');
     }
+    // A break that used up the text ends it, rather than leaving an empty line below.
+    if (must_break) last = s.pos >= size;
     ++*num_lines;
   }
   return true;
