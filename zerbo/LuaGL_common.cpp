@@ -33,6 +33,7 @@
 
 #include <Vell/Base.h>
 
+#include "LuaGL_args.h"
 #include "debug.h"
 
 using namespace luagl;
@@ -945,23 +946,6 @@ GLenum CurrentRenderMode() {
   return static_cast<GLenum>(mode);
 }
 
-// Kind checks and enum reads, raising the calling function's own texts.
-#define FN (__func__ + 3)
-#define NEED(cond) \
-  do {             \
-    if (!(cond)) ArgError(L, FN); \
-  } while (0)
-#define NUM(i) NEED(IsNum(L, i))
-#define STR(i) NEED(IsStr(L, i))
-#define TAB(i) NEED(IsTable(L, i))
-#define BOOL(i) NEED(IsBool(L, i))
-
-GLenum EnumArg(lua_State* L, int i, const char* fn) {
-  GlEnumValue v = GetGlEnum(L, i);
-  if (v == ENUM_ERROR) StringError(L, fn);
-  return v;
-}
-#define ENUM(i) EnumArg(L, i, FN)
 
 double Num(lua_State* L, int i) { return lua_tonumber(L, i); }
 float Flt(lua_State* L, int i) { return static_cast<float>(lua_tonumber(L, i)); }

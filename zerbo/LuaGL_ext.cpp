@@ -11,6 +11,8 @@
 
 #include <Vell/Base.h>
 
+#include "LuaGL_args.h"
+
 using namespace luagl;
 
 namespace {
@@ -18,20 +20,6 @@ namespace {
 // TexImage2D uploads a test pattern that differs from call to call.
 uint32_t gTexImageCounter = 0;
 
-#define FN (__func__ + 3)
-#define NEED(cond)                \
-  do {                            \
-    if (!(cond)) ArgError(L, FN); \
-  } while (0)
-#define NUM(i) NEED(IsNum(L, i))
-#define STR(i) NEED(IsStr(L, i))
-
-GLenum EnumArg(lua_State* L, int i, const char* fn) {
-  GlEnumValue v = GetGlEnum(L, i);
-  if (v == ENUM_ERROR) StringError(L, fn);
-  return v;
-}
-#define ENUM(i) EnumArg(L, i, FN)
 
 int gl_ShaderSource(lua_State* L) {
   NUM(1); STR(2);
