@@ -193,7 +193,9 @@ class EngineRun {
                                  "--name",      "Ovrel Tamsk",  "windowfocus", "--sync", "%1"};
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
-    if (!may_fail) ASSERT_EQ(result, 0) << "xdotool failed";
+    if (!may_fail) {
+      ASSERT_EQ(result, 0) << "xdotool failed";
+    }
   }
 
   unsigned long FindWindow() {
@@ -385,7 +387,7 @@ TEST(EngineErrors, ScriptErrorsSaveTheStateAndEndThroughTheCrashPath) {
     run.Start();
     if (std::string(c.function) == "UI_Key") {
       ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
-      run.Xdotool({"key", "a"});
+      run.Xdotool({"key", "a"}, true);  // the press ends the process
     }
     EXPECT_EQ(run.Wait(), 1);
     std::string log = run.Log();
