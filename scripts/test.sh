@@ -39,3 +39,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests"
 ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure
+
+echo "== fuzzing the decoders and font loading briefly"
+scripts/fuzz.sh 10

@@ -1,5 +1,8 @@
 // The window object on a real SDL window and GL context (needs DISPLAY): creation and re-creation, rendering of
 // a frame tree read back with glReadPixels, resizing, closing, pacing around the swap, and focus routing.
+#include "Vell/Image.h"
+#include "Vell/OpenGl.h"
+#include "Vell/Sound.h"
 #include "Vell/VellWindow.h"
 
 #include <SDL.h>
@@ -220,6 +223,29 @@ TEST_F(WindowTest, TitleDisplayModesAndIcon) {
   OsSetIcon(window_->GetOsData(), &icon);
   OsSetIcon(window_->GetOsData(), nullptr);
   GetSystem()->Think();
+}
+
+TEST_F(WindowTest, ResourcesFollowTheWindowAndTheSystemOwnsTheSoundManager) {
+  // A texture made while the window is open is uploaded; re-creation uploads it again into the new context.
+  Image pixels(4, 4, 32);
+  Texture texture(&pixels, GL_LINEAR, GL_LINEAR);
+  EXPECT_NE(texture.GetGlId(), 0u);
+  window_->Destroy();
+  EXPECT_EQ(texture.GetGlId(), 0u);
+  ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
+  EXPECT_NE(texture.GetGlId(), 0u);
+  EXPECT_TRUE(glIsTexture(texture.GetGlId()));
+
+  // The icon comes from an image of any size.
+  Image icon(16, 16, 32);
+  window_->SetIcon(&icon);
+  window_->SetIcon(nullptr);
+
+  // The manager exists (possibly disabled, without an audio device) from Init to ShutDown.
+  EXPECT_NE(GetSoundManager(), nullptr);
+  GetSystem()->Think();
+  System::ShutDown();
+  EXPECT_EQ(GetSoundManager(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -28,6 +28,10 @@ IndexedList<DisplayLists*>& DisplayListsRegistry() {
   return registry;
 }
 
+// Made during static initialisation rather than at first use, so that they are freed after the system object's
+// exit-time shut-down (registered with atexit later), which still walks them when it destroys the window.
+const bool gRegistriesMade = (TextureRegistry(), DisplayListRegistry(), DisplayListsRegistry(), true);
+
 // True between GlInitAll and GlShutdownAll, that is while the window has a context.
 bool gGlInitialized = false;
 

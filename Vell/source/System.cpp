@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Vell/Font.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/VellWindow.h"
 
 namespace {
@@ -25,13 +27,17 @@ System::System()
       start_time_(Now()),
       last_frame_time_(start_time_),
       start_time_micro_(OsGetTimeMicro()) {
-  // Sound seam: the sound manager is created here, after the window (it opens the audio device).
+  // After the window: the manager opens the audio device and may come up disabled.
+  sound_manager_ = new SoundManager;
+  SetSoundManager(sound_manager_);
 }
 
 System::~System() {
-  // Sound seam: the sound manager is destroyed first.
+  delete sound_manager_;
+  sound_manager_ = nullptr;
   delete window_;
-  // Seam: the shared font library and the default GUI frame style are released here.
+  // Seam: the default GUI frame style is released here.
+  ShutDownFontLibrary();
   OsShutDown();
 }
 
@@ -93,7 +99,7 @@ int System::Think() {
   }
 
   OsPumpMessages();
-  // Sound seam: the sound manager's update runs here.
+  sound_manager_->Update();
   last_swap_duration_ = window_->Think(elapsed);
   frame_count_++;
   return elapsed;

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "Vell/Base.h"
+#include "Vell/Image.h"
 #include "Vell/Input.h"
+#include "Vell/OpenGl.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -38,8 +42,19 @@ std::vector<FocusFrame*> FocusChain(FocusFrame* frame) {
 
 int ClockNow() { return GetSystem() ? GetSystem()->GetTime() : (int)OsGetTime(); }
 
-// Image seam: the icon's pixels come from the image module; until then windows carry no icon.
-bool GetIconPixels(const Image*, OsIconPixels*) { return false; }
+// The icon as 32 x 32 RGBA rows for the Os layer, which scales once more only if handed another size.
+// The pixels live in a process-wide buffer until the next call; the Os layer copies them at once.
+bool GetIconPixels(const Image* image, OsIconPixels* out) {
+  static std::vector<uint8_t> buffer;
+  Image* icon = Resample(image, 32, 32, 32);
+  if (!icon) return false;
+  buffer.assign(icon->GetPixels(), icon->GetPixels() + 32 * 32 * 4);  // internal width of 32 is 32
+  delete icon;
+  out->width = 32;
+  out->height = 32;
+  out->rgba = buffer.data();
+  return true;
+}
 
 }  // namespace
 
@@ -97,7 +112,7 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
     height_ = height;
   }
   SetGlDefaults();
-  // Texture seam: every registered texture and display list is uploaded again into the new context here.
+  GlInitAll();
   is_created_ = true;
   // A new context starts with the driver's swap interval.
   vsync_applied_ = false;
@@ -113,7 +128,7 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
 
 void VellWindow::Destroy() {
   if (!os_data_) return;
-  // Texture seam: every texture name and display list of the registry is deleted here, while the context lives.
+  GlShutdownAll();  // while the context still lives
   OsDestroyWindow(os_data_);
   os_data_ = nullptr;
   is_created_ = false;

@@ -9,6 +9,7 @@
 
 #include "Vell/Base.h"
 
+class SoundManager;
 class VellWindow;
 class Input;
 
@@ -49,7 +50,8 @@ class System {
   System& operator=(const System&) = delete;
 
   VellWindow* window_;
-  // Sound seam: the owned sound manager is created here, after the window, and updated in Think.
+  // Created after the window, updated in Think, destroyed first.
+  SoundManager* sound_manager_ = nullptr;
   int frame_count_ = 0;
   int refresh_check_countdown_ = 0;
   int refresh_rate_ = 0;
