@@ -148,6 +148,10 @@ class EngineRun {
     Write("data/stage.lua", stage);
   }
 
+  // Runs whose scripts draw a lot leave blocks of Mesa's driver, which is unloaded before the sanitizer's leak
+  // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
+  void SkipLeakCheck() { leak_check_ = false; }
+
   void Start(std::vector<std::string> args = {}) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
     args.insert(args.begin(), {kEngine, "--noreport"});
@@ -159,7 +163,20 @@ class EngineRun {
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
     posix_spawn_file_actions_addopen(&actions, 2, log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    std::vector<std::string> environment;
+    bool has_asan_options = false;
+    for (char** e = environ; *e; ++e) {
+      environment.push_back(*e);
+      if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
+        environment.back() += ":detect_leaks=0";
+        has_asan_options = true;
+      }
+    }
+    if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -218,6 +235,7 @@ class EngineRun {
   }
 
   std::string dir_;
+  bool leak_check_ = true;
   pid_t pid_ = 0;
   int status_ = 0;
 };
@@ -407,6 +425,7 @@ TEST(EngineDrawing, RenderTrueDrawsTheCheckerboard) {
   for (const char* result : {"true", "1"}) {
     SCOPED_TRACE(result);
     EngineRun run;
+    run.SkipLeakCheck();
     run.Standard(std::string("local result = ") + result + R"(
       local frames = 0
       function render() return result end
@@ -468,6 +487,7 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
 
 TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
   EngineRun run;
+  run.SkipLeakCheck();
   fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   run.Start();
   ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();

@@ -39,6 +39,8 @@ int gScreenWidth = 0;
 int gScreenHeight = 0;
 TableauFrame* gRootTableau = nullptr;
 Layer* gLayer = nullptr;
+// The main font: the default frame style draws with it for the whole run.
+Font* gMainFont = nullptr;
 
 // The running engine's loop state, between EngineStartUp and EngineShutDown.
 struct EngineRun {
@@ -149,6 +151,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
 
   Font* font = LoadMainFont(font_file);
   CHECK(font);
+  gMainFont = font;
   InitDefaultFrameStyle(font);
 
   gRootTableau = new TableauFrame;
@@ -206,8 +209,10 @@ void EngineShutDown() {
   CloseLua();
   // Marked call site: ShutDownScriptSound() (zerbo/core_sound.h) stops the sources and empties the sound cache.
   System::ShutDown();
-  // The window deleted the root tableau with its frames.
+  // The window deleted the root tableau with its frames; nothing draws text any more.
   gRootTableau = nullptr;
+  delete gMainFont;
+  gMainFont = nullptr;
   LOGF("exiting");
 }
 
