@@ -362,6 +362,29 @@ TEST(EngineStartUp, ScriptSearchOrderAndArguments) {
   }
 }
 
+// Every global and class of the script interface is there from the first script on, and again after a reload.
+TEST(EngineStartUp, TheWholeScriptInterfaceIsRegistered) {
+  EngineRun run;
+  run.Standard(R"(
+    local names = {"GetScreenY", "GetScreenX", "debugstack_annotated", "get_stack_entry", "Perfbar_Set",
+      "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory", "GetMidName", "ScreenshotTo",
+      "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit", "ControlSound_Core", "PlaySound_Core",
+      "WasKeyPressed_Frame", "IsKeyDownFrame", "SetNoTexture", "Text_SetColor", "Texture", "GlTexture",
+      "GlRenderbuffer", "GlFramebuffer", "GlProgram", "GlShader", "GlListID", "SourceSource_Make",
+      "FancyTextFrame_Make", "TextFrame_Make", "WrappedTex_Internal", "Perfbar_Init"}
+    local missing = {}
+    for _, name in ipairs(names) do if _G[name] == nil then missing[#missing + 1] = name end end
+    if type(gl) ~= "table" or type(gl.Begin) ~= "function" or type(gl.ShaderSource) ~= "function" then
+      missing[#missing + 1] = "gl"
+    end
+    print("missing: [" .. table.concat(missing, " ") .. "]")
+    TriggerExit()
+  )");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(CountMessages(run.Log(), "missing: []"), 1) << run.Log();
+}
+
 TEST(EngineStartUp, MainFontIsFoundUnderData) {
   EngineRun run;
   run.AddFont("data/pallit.ttf");

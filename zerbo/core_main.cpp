@@ -18,7 +18,9 @@
 #include "args.h"
 #include "bind.h"
 #include "core.h"
+#include "core_api.h"
 #include "core_keys.h"
+#include "core_sound.h"
 #include "debug.h"
 #include "perfbar.h"
 
@@ -63,10 +65,10 @@ void RegisterGlTable(lua_State* L) {
 void RegisterEngineApi(lua_State* L) {
   bind::Def<&GetScreenHeight>(L, "GetScreenY");
   bind::Def<&GetScreenWidth>(L, "GetScreenX");
-  // Marked call site: RegisterScriptApi(L) (zerbo/core_api.h) registers the other global functions here.
   RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
   RegisterKeyApi(L);
-  // Marked call site: RegisterSoundApi(L) (zerbo/core_sound.h) registers the sound functions here.
+  RegisterSoundApi(L);
 }
 
 void CreateLayer() { gLayer = new Layer; }
@@ -207,7 +209,7 @@ void EngineShutDown() {
   gRun.key_list = nullptr;
   SaveScriptState();
   CloseLua();
-  // Marked call site: ShutDownScriptSound() (zerbo/core_sound.h) stops the sources and empties the sound cache.
+  ShutDownScriptSound();
   System::ShutDown();
   // The window deleted the root tableau with its frames; nothing draws text any more.
   gRootTableau = nullptr;

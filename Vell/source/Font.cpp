@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "Vell/Base.h"
 #include "Vell/Image.h"
@@ -36,6 +37,13 @@ FT_Library gLibrary = nullptr;
 int gOpenFaces = 0;
 // ShutDownFontLibrary came while faces were open; the last face to close releases the library.
 bool gLibraryReleasePending = false;
+
+// Live fonts by handle. Handles count up from 1 and are not reused.
+std::unordered_map<uint32_t, Font*>& LiveFonts() {
+  static auto* fonts = new std::unordered_map<uint32_t, Font*>;
+  return *fonts;
+}
+uint32_t gLastFontHandle = 0;
 
 // --- Helpers ---
 
@@ -318,9 +326,22 @@ Font* Font::Load(const InputStream& stream) {
   return face ? new Font(face, true) : nullptr;
 }
 
-Font::Font(FontFace* face, bool owns_face) : face_(face), owns_face_(owns_face) {}
+Font::Font(FontFace* face, bool owns_face) : face_(face), owns_face_(owns_face) {
+  // Zero stays free (an empty handle text reads as zero); after 2^32 fonts, skip any handle still alive.
+  do {
+    ++gLastFontHandle;
+  } while (gLastFontHandle == 0 || LiveFonts().count(gLastFontHandle) > 0);
+  handle_ = gLastFontHandle;
+  LiveFonts()[handle_] = this;
+}
+
+Font* Font::FromHandle(uint32_t handle) {
+  auto found = LiveFonts().find(handle);
+  return found == LiveFonts().end() ? nullptr : found->second;
+}
 
 Font::~Font() {
+  LiveFonts().erase(handle_);
   // Checked before the face goes, so a font dropped with renderers held says so rather than blaming its atlases.
   const auto* rend_map = &renderers_;
   ASSERT(rend_map->size() == 0);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Vell/Font.h"
+#include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/Sound.h"
@@ -36,7 +37,8 @@ System::~System() {
   delete sound_manager_;
   sound_manager_ = nullptr;
   delete window_;
-  // Seam: the default GUI frame style is released here.
+  // The style's views go before the font library they may draw with.
+  ClearFrameStyle();
   ShutDownFontLibrary();
   OsShutDown();
 }
@@ -51,7 +53,8 @@ void System::Init() {
     atexit(ShutDown);
   }
   InitKeys();
-  // Seam: the default GUI frame style without a font (frame style).
+  // The engine builds the style again once its font is loaded.
+  InitDefaultFrameStyle(nullptr);
   SetLogFormatter(SystemLogFormatter, true);
   SetFatalErrorHandler(SystemFatalErrorHandler, true);
 }

@@ -7,6 +7,7 @@
 // above the baseline has negative y. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -120,6 +121,12 @@ class Font {
   FontFace* GetFace() const { return face_; }
   int GetRendererCount() const { return int(renderers_.size()); }
 
+  // A small number naming this font for as long as it lives, never given to another font in this process. Text
+  // markup names fonts by it (written in lower-case hex), so text never carries an address.
+  uint32_t GetHandle() const { return handle_; }
+  // The live font with this handle, or null.
+  static Font* FromHandle(uint32_t handle);
+
   // c is the character's byte taken as unsigned.
   virtual int GetCharX1(const FontBitmap* bitmap, int c) const;
   virtual int GetCharX2(const FontBitmap* bitmap, int c) const;
@@ -135,6 +142,7 @@ class Font {
   std::map<std::pair<int, int>, TextRenderer*> renderers_;
   FontFace* face_;
   bool owns_face_;
+  uint32_t handle_;
 };
 
 // Measures and prints text in one font, size and style. Bytes from 128 up have no glyph: they are skipped, as if

@@ -1,0 +1,305 @@
+// The script API on a real window (needs DISPLAY): screenshots read back through the image loader, the texture
+// wrapper's GL state, textures outliving their Lua values, and the script-owned text frames.
+#include "core_api.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GuiTestSupport.h"
+#include "Vell/Font.h"
+#include "Vell/FrameStyle.h"
+#include "Vell/Image.h"
+#include "Vell/OpenGl.h"
+#include "Vell/Stream.h"
+#include "Vell/System.h"
+#include "Vell/VellWindow.h"
+#include "bind.h"
+#include "core.h"
+#include "host_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new host_test::EngineLoggingEnvironment);
+
+constexpr char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kWidth = 1024, kHeight = 768;
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+// The test picture, in window coordinates (y down): four quadrants, and a 3 x 2 magenta mark at (10, 20).
+Rgb Expected(int x, int y) {
+  if (x >= 10 && x < 13 && y >= 20 && y < 22) return {255, 0, 255};
+  bool right = x >= kWidth / 2, bottom = y >= kHeight / 2;
+  if (!right && !bottom) return {255, 0, 0};
+  if (right && !bottom) return {0, 255, 0};
+  if (!right) return {0, 0, 255};
+  return {255, 255, 255};
+}
+
+// Fills a window rectangle (y down) with a colour.
+void Fill(int x, int y, int w, int h, Rgb c) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, kHeight - y - h, w, h);
+  glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+class ScriptApiGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    dir_ = host_test::MakeTempDir();
+    System::Init();
+    WindowSettings settings;
+    ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, settings));
+    gui_test::KeepGlDriverLoaded();
+    ASSERT_TRUE(IsGlInitialized());  // the window uploads textures while its context exists
+    old_cwd_ = fs::current_path();
+    font_.reset(Font::Load(InputStream(kDejaVu)));
+    ASSERT_NE(font_, nullptr);
+    InitDefaultFrameStyle(font_.get());
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    RegisterScriptApi(L);
+  }
+  void TearDown() override {
+    if (L) lua_close(L);
+    FlushDeletionQueues();
+    ClearFrameStyle();
+    System::ShutDown();
+    font_.reset();
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  std::string Run(const std::string& code) {
+    std::string result;
+    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
+      result = std::string("error: ") + lua_tostring(L, -1);
+    } else {
+      lua_getglobal(L, "tostring");
+      lua_insert(L, -2);
+      lua_call(L, 1, 1);
+      result = lua_tostring(L, -1);
+    }
+    lua_pop(L, 1);
+    return result;
+  }
+
+  // Draws the test picture and shows it.
+  void ShowPicture() {
+    Fill(0, 0, kWidth / 2, kHeight / 2, Expected(0, 0));
+    Fill(kWidth / 2, 0, kWidth / 2, kHeight / 2, Expected(kWidth - 1, 0));
+    Fill(0, kHeight / 2, kWidth / 2, kHeight / 2, Expected(0, kHeight - 1));
+    Fill(kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2, Expected(kWidth - 1, kHeight - 1));
+    Fill(10, 20, 3, 2, Expected(10, 20));
+    SDL_GL_SwapWindow(SDL_GL_GetCurrentWindow());
+  }
+
+  lua_State* L = nullptr;
+  std::unique_ptr<Font> font_;
+  std::string dir_;
+  fs::path old_cwd_;
+};
+
+// ---- Screenshots ----------------------------------------------------------------------------------------------
+
+TEST_F(ScriptApiGui, ScreenshotIsThePictureShownTopRowFirst) {
+  ShowPicture();
+  // Pixel-store and read-buffer state a script may have left behind neither disturb the picture nor get lost.
+  glPixelStorei(GL_PACK_ROW_LENGTH, 7);
+  glPixelStorei(GL_PACK_ALIGNMENT, 8);
+  glReadBuffer(GL_FRONT);
+  const std::string path = dir_ + "/shot.png";
+  size_t lines = GetLogHistory().size();
+  ASSERT_EQ(Run("return ScreenshotTo('" + path + "')"), "true");
+  GLint row_length = 0, alignment = 0, read_buffer = 0;
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  EXPECT_EQ(row_length, 7);
+  EXPECT_EQ(alignment, 8);
+  EXPECT_EQ(read_buffer, GL_FRONT);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  ASSERT_GT(GetLogHistory().size(), lines);
+  EXPECT_NE(GetLogHistory().back().find("screeny 1024x768"), std::string::npos) << GetLogHistory().back();
+
+  std::unique_ptr<Image> image(Image::Load(InputStream(path)));
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetWidth(), kWidth);
+  ASSERT_EQ(image->GetHeight(), kHeight);
+  ASSERT_EQ(image->GetBpp(), 32);
+  int mismatches = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const unsigned char* p = image->GetPixels() + (size_t(y) * image->GetInternalWidth() + x) * 4;
+      Rgb got{p[0], p[1], p[2]};
+      if (got != Expected(x, y) && mismatches++ < 5) ADD_FAILURE() << x << ", " << y << ": " << got;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(ScriptApiGui, ScreenshotThatCannotBeOpenedIsFalseAndWritesNothing) {
+  ShowPicture();
+  EXPECT_EQ(Run("return ScreenshotTo('" + dir_ + "/missing/shot.png')"), "false");
+  EXPECT_EQ(Run("return ScreenshotTo('" + dir_ + "')"), "false");  // a directory
+  EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+}
+
+// ---- Textures -------------------------------------------------------------------------------------------------
+
+TEST_F(ScriptApiGui, SetTextureBindsWithTheHalfTexelShiftAndSetNoTextureUndoesIt) {
+  fs::current_path(ZERBO_TEST_DATA "/pngsuite");
+  WrappedTex* texture = LoadScriptTexture("basn6a08");  // 32 x 32 RGBA
+  fs::current_path(dir_);
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(texture->GetTexture()->GetGlId(), 0u);
+  bind::PushObject(L, texture, &bind::gClass<WrappedTex>, false);
+  lua_setglobal(L, "t");
+
+  ASSERT_EQ(Run("t:SetTexture() return 0"), "0");
+  GLint bound = 0, mode = 0, mag = 0, min = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+  GLfloat matrix[16];
+  glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_EQ(GLuint(bound), texture->GetTexture()->GetGlId());
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  EXPECT_EQ(mag, GL_NEAREST);
+  EXPECT_EQ(min, GL_LINEAR);
+  EXPECT_FLOAT_EQ(matrix[12], -0.5f / 32);
+  EXPECT_FLOAT_EQ(matrix[13], -0.5f / 32);
+  EXPECT_FLOAT_EQ(matrix[0], 1);
+  EXPECT_FLOAT_EQ(matrix[5], 1);
+
+  ASSERT_EQ(Run("SetNoTexture() return 0"), "0");
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(ScriptApiGui, TextureOutlivesItsLuaValueAndTheFrameFlush) {
+  fs::copy_file(ZERBO_TEST_DATA "/pngsuite/basn2c08.png", dir_ + "/pic.png");
+  fs::path old_cwd = fs::current_path();
+  fs::current_path(dir_);
+  ASSERT_EQ(Run("t = Texture('pic') return t:GetWidth()"), "32");
+  fs::current_path(old_cwd);
+  lua_getglobal(L, "t");
+  auto* texture = static_cast<WrappedTex*>(static_cast<bind::Box*>(lua_touserdata(L, -1))->ptr);
+  lua_pop(L, 1);
+  GLuint name = texture->GetTexture()->GetGlId();
+  ASSERT_TRUE(glIsTexture(name));
+  ASSERT_EQ(Run("t = nil collectgarbage() collectgarbage() return 0"), "0");
+  lua_close(L);
+  L = nullptr;
+  FlushDeletionQueues();
+  EXPECT_TRUE(glIsTexture(name));
+  EXPECT_EQ(texture->GetTexture()->GetGlId(), name);
+}
+
+// ---- Text frames ----------------------------------------------------------------------------------------------
+
+TEST_F(ScriptApiGui, TextFrameIsPlacedSizedAndDrawnByTheScript) {
+  ASSERT_EQ(Run("f = TextFrame_Make('Hello') f:UpdateSize(500, 500) "
+                "f:SetPosition(100, 200, 0, 0, 1023, 767) return f:GetText()"),
+            "Hello");
+  EXPECT_EQ(Run("return f:GetX() .. ',' .. f:GetY()"), "100,200");
+  EXPECT_EQ(Run("return f:GetClipX1() .. ',' .. f:GetClipY1() .. ',' .. f:GetClipX2() .. ',' .. f:GetClipY2()"),
+            "0,0,1023,767");
+  const int width = std::stoi(Run("return f:GetWidth()")), height = std::stoi(Run("return f:GetHeight()"));
+  EXPECT_GT(width, 20);
+  EXPECT_GT(height, 10);
+
+  // Red text on black: every lit pixel is red and inside the frame.
+  ASSERT_EQ(Run("Text_SetColor(f, 1, 0, 0, 1) return 0"), "0");
+  GetWindow()->Think(0);  // nothing added to the window: clears and shows an empty frame
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(Run("f:Render() return 0"), "0");
+  std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  int lit = 0, outside = 0, not_red = 0;
+  for (int gy = 0; gy < kHeight; ++gy) {
+    for (int x = 0; x < kWidth; ++x) {
+      const unsigned char* p = rgba.data() + (size_t(gy) * kWidth + x) * 4;
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      int y = kHeight - 1 - gy;
+      ++lit;
+      if (x < 100 || x >= 100 + width || y < 200 || y >= 200 + height) ++outside;
+      if (p[1] > p[0] / 4 || p[2] > p[0] / 4) ++not_red;
+    }
+  }
+  EXPECT_GT(lit, 50);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(not_red, 0);
+
+  // A bigger size shows at the next size update.
+  EXPECT_GT(std::stoi(Run("f:SetTextSize(0.05) f:UpdateSize(500, 500) return f:GetHeight()")), height * 3 / 2);
+  ASSERT_EQ(Run("f:SetText('Hi') return f:GetText()"), "Hi");
+}
+
+TEST_F(ScriptApiGui, FancyTextFrameHasItsOwnMethodSet) {
+  ASSERT_EQ(Run("g = FancyTextFrame_Make('one two three') g:UpdateSize(300, 300) "
+                "g:SetPosition(5, 6, 0, 0, 1023, 767) g:Render() return g:GetText()"),
+            "one two three");
+  EXPECT_EQ(Run("return g:GetX() .. ',' .. g:GetY()"), "5,6");
+  EXPECT_GT(std::stoi(Run("return g:GetHeight()")), 5);
+  EXPECT_EQ(Run("return g.GetWidth"), "nil");
+  EXPECT_EQ(Run("return g.SetColor"), "nil");
+  EXPECT_EQ(Run("g:SetText('four') return g:GetText()"), "four");
+  EXPECT_EQ(Run("return g:GetClipX2() .. ',' .. g:GetClipY2()"), "1023,767");
+}
+
+TEST_F(ScriptApiGui, TextFramesAreOwnedByLuaAndArgumentsAreChecked) {
+  ASSERT_EQ(Run("f, g = TextFrame_Make('a'), FancyTextFrame_Make('b') return 0"), "0");
+  for (const char* global : {"f", "g"}) {
+    lua_getglobal(L, global);
+    EXPECT_TRUE(static_cast<bind::Box*>(lua_touserdata(L, -1))->owned) << global;
+    lua_pop(L, 1);
+  }
+  struct Case {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"TextFrame_Make()", "TextFrame_Make(string)"},
+      {"TextFrame_Make(1)", "TextFrame_Make(string)"},
+      {"FancyTextFrame_Make({})", "FancyTextFrame_Make(string)"},
+      {"f:SetColor(1, 0, 0, 1)", "SetColor(TextFrame_Make&, Color)"},
+      {"f:SetPosition(1, 2, 3)", "SetPosition(TextFrame_Make&, int, int, int, int, int, int)"},
+      {"f:UpdateSize('a', 1)", "UpdateSize(TextFrame_Make&, int, int)"},
+      {"f:SetTextSize()", "SetTextSize(TextFrame_Make&, float)"},
+      {"g:SetText(1)", "SetText(FancyTextFrame_Make&, string)"},
+      {"Text_SetColor(g, 1, 0, 0, 1)", "Text_SetColor(TextFrame_Make, float, float, float, float)"},
+      {"Text_SetColor(f, 1, 0, 0)", "Text_SetColor(TextFrame_Make, float, float, float, float)"},
+  };
+  for (const Case& c : cases) {
+    std::string error = Run(c.code);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.code << ": " << error;
+  }
+  // Collected frames are deleted (the sanitizer build checks nothing leaks or is used after).
+  EXPECT_EQ(Run("f, g = nil, nil collectgarbage() collectgarbage() return 0"), "0");
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The scripts' sound functions on real sounds: OpenAL Soft's "wave" backend writes the device's mix to a WAV
+// file, which the tests read back once the device is closed. Each case works in its own temporary directory
+// holding "data/".
+#include "core_sound.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "Vell/Os.h"
+#include "Vell/Sound.h"
+#include "host_test_support.h"
+
+// libsndfile leaks libvorbis's header state on some broken Ogg streams; bounded and not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new host_test::EngineLoggingEnvironment);
+
+// ---- Fixture helpers ------------------------------------------------------------------------------------------
+
+// A sine tone in any format libsndfile writes.
+void WriteTone(const std::string& path, int format, double frequency, double seconds, double amplitude = 0.4) {
+  SF_INFO info = {};
+  info.samplerate = 44100;
+  info.channels = 1;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  int frames = int(seconds * info.samplerate);
+  std::vector<float> samples(static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f)
+    samples[size_t(f)] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * f / info.samplerate));
+  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+struct Format {
+  const char* extension;
+  int format;
+};
+constexpr Format kFormats[] = {
+    {".caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+    {".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+};
+
+int FormatOf(const std::string& extension) {
+  for (const Format& f : kFormats)
+    if (extension == f.extension) return f.format;
+  ADD_FAILURE() << extension;
+  return 0;
+}
+
+// "data/<name><extension>" in the working directory.
+void WriteSound(const std::string& name, const std::string& extension, double frequency, double seconds) {
+  WriteTone("data/" + name + extension, FormatOf(extension), frequency, seconds);
+}
+
+int CountLogLines(const std::string& text) {
+  int count = 0;
+  for (const std::string& line : GetLogHistory()) count += line.find(text) != std::string::npos;
+  return count;
+}
+
+// Lets the device play, updating the manager as a frame loop would.
+void PlayFor(SoundManager& manager, int milliseconds) {
+  int64_t end = OsGetTime() + milliseconds;
+  while (OsGetTime() < end) {
+    manager.Update();
+    OsSleep(5);
+  }
+}
+
+// The left channel of the written mix.
+struct Mix {
+  int rate = 0;
+  std::vector<double> left;
+
+  // Amplitude of one frequency over the whole mix.
+  double Tone(double frequency) const {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+      double phase = 2 * std::numbers::pi * frequency * double(i) / rate;
+      re += left[i] * std::cos(phase);
+      im += left[i] * std::sin(phase);
+    }
+    return left.empty() ? 0 : 2 * std::hypot(re, im) / double(left.size());
+  }
+};
+
+// ---- Fixture: a wave device, a manager set as the process's, a scratch working directory ---------------------
+
+class ScriptSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = host_test::MakeTempDir();
+    fs::create_directory(dir_ + "/data");
+    fs::current_path(dir_);
+    mix_path_ = dir_ + "/mix.wav";
+    UseConfig("[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\noutput-limiter=false\n[wave]\nfile=" +
+              mix_path_ + "\n");
+  }
+  void TearDown() override {
+    CloseDevice();
+    if (L) lua_close(L);
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+
+  // OpenAL Soft reads its configuration once per process, at the first device call.
+  void UseConfig(const std::string& text) {
+    std::string path = dir_ + "/alsoft.conf";
+    host_test::WriteFile(path, text);
+    setenv("ALSOFT_CONF", path.c_str(), 1);
+    unsetenv("ALSOFT_DRIVERS");
+  }
+
+  void OpenDevice() {
+    manager_ = std::make_unique<SoundManager>();
+    SetSoundManager(manager_.get());
+  }
+  // Shuts sound down as the engine does; the device writes out the rest of its mix.
+  void CloseDevice() {
+    ShutDownScriptSound();
+    SetSoundManager(nullptr);
+    manager_.reset();
+  }
+
+  Mix ReadMix() {
+    Mix mix;
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(mix_path_.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << "no mix written";
+    if (!file) return mix;
+    mix.rate = info.samplerate;
+    std::vector<double> frames(size_t(info.frames) * size_t(info.channels));
+    sf_count_t got = sf_readf_double(file, frames.data(), info.frames);
+    sf_close(file);
+    for (sf_count_t f = 0; f < got; ++f) mix.left.push_back(frames[size_t(f * info.channels)]);
+    return mix;
+  }
+
+  // Runs a chunk; "" or the error message.
+  std::string Run(const std::string& code) {
+    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 0, 0)) {
+      std::string error = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return error;
+    }
+    return "";
+  }
+
+  lua_State* L = [] {
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    RegisterSoundApi(state);
+    return state;
+  }();
+  std::unique_ptr<SoundManager> manager_;
+  fs::path old_cwd_;
+  std::string dir_;
+  std::string mix_path_;
+};
+
+// ---- Volume quantisation and the cache ------------------------------------------------------------------------
+
+TEST(SoundVolume, RoundsUpToSixteenths) {
+  struct Case {
+    float volume, quantised;
+  } cases[] = {
+      {0.0f, 0.0f},    {0.5f, 0.5f},        {0.51f, 0.5625f}, {0.3f, 0.3125f}, {0.31f, 0.3125f},
+      {0.25f, 0.25f},  {1.0f, 1.0f},        {1.01f, 1.0625f}, {-0.5f, -0.5f},  {-0.51f, -0.5f},
+      {1e-7f, 0.0625f}, {std::nanf(""), 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuantiseSoundVolume(c.volume), c.quantised) << c.volume;
+}
+
+TEST_F(ScriptSound, PlaysAtTheQuantisedVolumeAndCachesByIt) {
+  WriteSound("full", ".wav", 440, 0.2);
+  WriteSound("soft", ".wav", 1000, 0.2);
+  OpenDevice();
+  ASSERT_TRUE(manager_->IsEnabled());
+  ASSERT_EQ(Run("a = ControlSound_Core('full', 1, true) b = ControlSound_Core('soft', 0.3, true)"), "");
+  PlayFor(*manager_, 400);
+  ASSERT_EQ(Run("a:Stop() b:Stop()"), "");
+
+  // 0.31 shares the entry of 0.3; 0.25 makes a second one.
+  ASSERT_EQ(Run("ControlSound_Core('soft', 0.31, false):Stop()"), "");
+  EXPECT_EQ(GetSoundCacheSize(), 2);
+  ASSERT_NE(FindCachedSound("soft", 0.3125f), nullptr);
+  EXPECT_EQ(FindCachedSound("soft", 0.3125f)->GetVolume(), 0.3125f);
+  ASSERT_EQ(Run("ControlSound_Core('soft', 0.25, false):Stop()"), "");
+  EXPECT_EQ(GetSoundCacheSize(), 3);
+  ASSERT_NE(FindCachedSound("soft", 0.25f), nullptr);
+  EXPECT_EQ(FindCachedSound("soft", 0.25f)->GetVolume(), 0.25f);
+  CloseDevice();
+  EXPECT_EQ(GetSoundCacheSize(), 0);
+
+  // Both tones sounded together the whole time, so their ratio is the channel volume.
+  Mix mix = ReadMix();
+  double full = mix.Tone(440), soft = mix.Tone(1000);
+  ASSERT_GT(full, 0.05);
+  EXPECT_NEAR(soft / full, 0.3125, 0.005);
+}
+
+TEST_F(ScriptSound, EveryFormatDecodesAndPlays) {
+  const double frequencies[] = {440, 620, 830, 1170};
+  for (size_t i = 0; i < std::size(kFormats); ++i)
+    WriteSound(std::string("tone") + kFormats[i].extension + "x", kFormats[i].extension, frequencies[i], 0.3);
+  OpenDevice();
+  for (const Format& f : kFormats) {
+    std::string name = std::string("tone") + f.extension + "x";
+    SoundSource source = ControlSoundCore(name, 1, true);
+    EXPECT_FALSE(source.IsStopped()) << f.extension;
+    ASSERT_NE(FindCachedSound(name, 1), nullptr) << f.extension;
+    EXPECT_NEAR(FindCachedSound(name, 1)->GetDuration(), 0.3, 0.01) << f.extension;
+  }
+  PlayFor(*manager_, 400);
+  CloseDevice();
+  Mix mix = ReadMix();
+  for (double frequency : frequencies) EXPECT_GT(mix.Tone(frequency), 0.05) << frequency;
+}
+
+// Each extension's file has its own length, so the cached sound's length tells which file was loaded.
+TEST_F(ScriptSound, SearchesExtensionsInOrderAndSkipsUnloadableFiles) {
+  const double kSeconds[] = {0.1, 0.2, 0.3, 0.4};  // .caf, .ogg, .wav, .flac
+  struct Case {
+    const char* name;
+    std::vector<const char*> good;
+    std::vector<const char*> broken;  // zero-length or garbage, earlier in the order than the good ones
+    double expected_seconds;
+  } cases[] = {
+      {"all", {".caf", ".ogg", ".wav", ".flac"}, {}, 0.1},
+      {"no_caf", {".ogg", ".wav", ".flac"}, {}, 0.2},
+      {"wav_flac", {".wav", ".flac"}, {}, 0.3},
+      {"flac_only", {".flac"}, {}, 0.4},
+      {"empty_ogg", {".wav"}, {".ogg"}, 0.3},
+      {"garbage_caf_empty_ogg", {".flac"}, {".caf", ".ogg"}, 0.4},
+      {"garbage_wav", {".flac"}, {".wav"}, 0.4},
+  };
+  for (const Case& c : cases) {
+    for (const char* extension : c.good) {
+      size_t index = size_t(std::find_if(std::begin(kFormats), std::end(kFormats),
+                                         [&](const Format& f) { return std::string(f.extension) == extension; }) -
+                            std::begin(kFormats));
+      WriteSound(c.name, extension, 440, kSeconds[index]);
+    }
+    for (const char* extension : c.broken) {
+      std::string bytes = std::string(c.name).find("garbage") != std::string::npos ? std::string(2000, 'x') : "";
+      host_test::WriteFile(std::string("data/") + c.name + extension, bytes);
+    }
+  }
+  host_test::WriteFile("data/garbage_caf_empty_ogg.ogg", "");
+  OpenDevice();
+  for (const Case& c : cases) {
+    ControlSoundCore(c.name, 0.5, false).Stop();
+    const SoundSample* sample = FindCachedSound(c.name, 0.5f);
+    ASSERT_NE(sample, nullptr) << c.name;
+    EXPECT_NEAR(sample->GetDuration(), c.expected_seconds, 0.01) << c.name;
+  }
+}
+
+TEST_F(ScriptSound, OggIsHeardRatherThanWavOfTheSameName) {
+  WriteSound("pick", ".ogg", 660, 0.3);
+  WriteSound("pick", ".wav", 440, 0.3);
+  OpenDevice();
+  ASSERT_EQ(Run("s = ControlSound_Core('pick', 1, true)"), "");
+  PlayFor(*manager_, 300);
+  CloseDevice();
+  Mix mix = ReadMix();
+  EXPECT_GT(mix.Tone(660), 0.05);
+  EXPECT_LT(mix.Tone(440), 0.01);
+}
+
+// ---- Fire-and-forget sources ----------------------------------------------------------------------------------
+
+TEST_F(ScriptSound, FinishedSourcesArePurgedAtEachPlayAndShutDownStopsTheRest) {
+  WriteSound("blip", ".wav", 440, 0.05);
+  WriteSound("long", ".wav", 440, 5);
+  OpenDevice();
+  ASSERT_EQ(Run("PlaySound_Core('blip', 1) PlaySound_Core('blip', 0.5) PlaySound_Core('long', 1)"), "");
+  EXPECT_EQ(GetNumActiveSources(), 3);
+  PlayFor(*manager_, 250);
+  ASSERT_EQ(Run("PlaySound_Core('blip', 1)"), "");
+  EXPECT_EQ(GetNumActiveSources(), 2);  // the long one and the new blip
+  EXPECT_EQ(GetSoundCacheSize(), 3);
+
+  // A script's handle stays usable after shut-down; the sound has stopped.
+  ASSERT_EQ(Run("loop = ControlSound_Core('long', 1, true)"), "");
+  ShutDownScriptSound();
+  EXPECT_EQ(GetNumActiveSources(), 0);
+  EXPECT_EQ(GetSoundCacheSize(), 0);
+  EXPECT_EQ(Run("loop:Stop()"), "");
+}
+
+TEST_F(ScriptSound, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {
+  OpenDevice();
+  for (const char* code : {"ControlSound_Core('x', 1)", "ControlSound_Core(1, 1, true)",
+                           "ControlSound_Core('x', '1', true)", "PlaySound_Core('x')", "PlaySound_Core('x', 1, 2)"}) {
+    std::string error = Run(code);
+    std::string function = std::string(code).substr(0, std::string(code).find('('));
+    EXPECT_NE(error.find("No matching overload"), std::string::npos) << code << ": " << error;
+    EXPECT_NE(error.find(function), std::string::npos) << code << ": " << error;
+  }
+  EXPECT_NE(Run("SourceSource_Make()"), "");  // no script-side constructor
+  EXPECT_EQ(GetSoundCacheSize(), 0);
+}
+
+// ---- Failures -------------------------------------------------------------------------------------------------
+
+TEST_F(ScriptSound, NameWithoutALoadableFileStopsTheEngineNamingIt) {
+  host_test::WriteFile("data/broken.wav", "RIFF junk");
+  OpenDevice();
+  for (const char* name : {"nowhere", "broken"}) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          ControlSoundCore(name, 1, false);
+        },
+        ::testing::ExitedWithCode(1),
+        host_test::CheckFailure("core_sound.cpp", "0") + "(.*\n)?.*" + name + "\n")
+        << name;
+  }
+}
+
+// Without a device the engine runs on silently: null handles, nothing cached, one log line.
+TEST_F(ScriptSound, WithoutAWorkingDeviceScriptsGetInertHandles) {
+  for (const char* config : {"[general]\ndrivers=nosuchbackend\n", ""}) {
+    EXPECT_EXIT(
+        {
+          int failures = 0;
+          WriteSound("beep", ".wav", 440, 0.1);
+          if (*config) {
+            UseConfig(config);
+            OpenDevice();  // disabled
+            failures |= manager_->IsEnabled() ? 1 : 0;
+          }  // else: no manager at all
+          int before = CountLogLines("Sound is unavailable");
+          failures |= Run("for i = 1, 3 do local s = ControlSound_Core('beep', 1, true) s:Stop() "
+                          "PlaySound_Core('missing', 1) end") == "" ? 0 : 2;
+          failures |= CountLogLines("Sound is unavailable") - before == 1 ? 0 : 4;
+          failures |= GetSoundCacheSize() == 0 && GetNumActiveSources() == 0 ? 0 : 8;
+          failures |= ControlSoundCore("beep", 1, false).IsStopped() ? 0 : 16;
+          lua_close(L);  // the leak checker runs at exit
+          L = nullptr;
+          CloseDevice();
+          std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (*config ? "disabled manager" : "no manager");
+  }
+}
+
+}  // namespace

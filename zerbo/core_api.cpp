@@ -1,0 +1,216 @@
+// core_api: directory globals, screenshots, script textures and text frames for scripts.
+#include "core_api.h"
+
+#include <epoxy/gl.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "Vell/Base.h"
+#include "Vell/Color.h"
+#include "Vell/FrameStyle.h"
+#include "Vell/Image.h"
+#include "Vell/OpenGl.h"
+#include "Vell/Stream.h"
+#include "Vell/System.h"
+#include "Vell/VellWindow.h"
+#include "bind.h"
+#include "os.h"
+
+// ---- Constants ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Texture(name) tries these in order: prefix + name + suffix.
+struct TexturePath {
+  const char* prefix;
+  const char* suffix;
+};
+constexpr TexturePath kTexturePaths[] = {{"data/", ".png"}, {"data/", ".jpg"}, {"", ".png"}, {"", ".jpg"}};
+
+// ---- State ----------------------------------------------------------------------------------------------------
+
+// Every texture a script loaded; reachable until exit, never freed (a script may hold any of them).
+std::vector<WrappedTex*>* gScriptTextures = new std::vector<WrappedTex*>;
+
+// ---- Helpers --------------------------------------------------------------------------------------------------
+
+// The window's GL context is current while its window is open.
+bool HasOpenWindow() {
+  VellWindow* window = GetWindow();
+  return window != nullptr && window->IsCreated() && window->GetWidth() > 0 && window->GetHeight() > 0;
+}
+
+// Reads the shown frame into RGBA rows, bottom row first. The frame is read from the back buffer, which still
+// holds it after the swap: an X window's front buffer is the server's copy of the window, unreadable (black)
+// until the window is mapped and wherever it is covered, so reading it gave black screenshots.
+void ReadShownFrame(int width, int height, std::vector<unsigned char>* pixels) {
+  pixels->assign(size_t(width) * size_t(height) * 4, 0);
+  // Scripts set pixel-store and read-buffer state through the gl table; theirs comes back afterwards.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  GLint read_buffer = GL_BACK;
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
+  glReadBuffer(GLenum(read_buffer));
+  glPopClientAttrib();
+}
+
+// Writes bottom-up RGBA rows as a top-down PNG; false when libpng fails.
+bool WritePng(FILE* file, int width, int height, const std::vector<unsigned char>& pixels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int r = 0; r < height; ++r)
+    rows[size_t(r)] = const_cast<png_bytep>(pixels.data()) + size_t(height - 1 - r) * size_t(width) * 4;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+// ---- WrappedTex -----------------------------------------------------------------------------------------------
+
+WrappedTex::WrappedTex(Image* image, const std::string& name)
+    : texture_(new Texture(image, GL_LINEAR, GL_LINEAR)), image_(image), name_(name) {}
+
+int WrappedTex::GetWidth() const { return image_->GetWidth(); }
+int WrappedTex::GetHeight() const { return image_->GetHeight(); }
+int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
+int WrappedTex::GetInternalHeight() const { return image_->GetInternalHeight(); }
+
+void WrappedTex::SetTexture() const {
+  ::SetTexture(texture_);  // requires the texture to be uploaded
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(-0.5f / float(GetInternalWidth()), -0.5f / float(GetInternalHeight()), 0);
+  glMatrixMode(GL_MODELVIEW);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+uint32_t WrappedTex::GetPixel(int x, int y) const {
+  if (x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight())
+    throw std::out_of_range(Format("GetPixel: pixel (%d, %d) is outside the %dx%d picture", x, y, GetWidth(),
+                                   GetHeight()));
+  const size_t bytes_per_pixel = size_t(image_->GetBpp() / 8);
+  const size_t size = size_t(GetInternalWidth()) * size_t(GetInternalHeight()) * bytes_per_pixel;
+  const size_t offset = (size_t(x) + size_t(y) * size_t(GetInternalWidth())) * bytes_per_pixel;
+  // Narrower pixels read on into the next ones; past the buffer's end the bytes read as 0.
+  uint32_t word = 0;
+  for (size_t i = 0; i < 4 && offset + i < size; ++i) word |= uint32_t(image_->GetPixels()[offset + i]) << (8 * i);
+  return word;
+}
+
+std::string WrappedTex::ToString() const { return "<texture \"" + name_ + "\">"; }
+
+// ---- Text frames ----------------------------------------------------------------------------------------------
+
+ScriptTextFrame::ScriptTextFrame(const std::string& text) : TextFrame(text, GetDefaultTextStyle()) {}
+
+ScriptFancyTextFrame::ScriptFancyTextFrame(const std::string& text) : FancyTextFrame(text, GetDefaultTextStyle()) {}
+
+void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a) { frame->SetColor(Color(r, g, b, a)); }
+
+// ---- Script functions -----------------------------------------------------------------------------------------
+
+WrappedTex* LoadScriptTexture(const std::string& name) {
+  for (const TexturePath& path : kTexturePaths) {
+    InputStream stream(path.prefix + name + path.suffix);
+    if (!stream.IsValid()) continue;
+    if (Image* image = Image::Load(stream)) {
+      gScriptTextures->push_back(new WrappedTex(image, name));
+      return gScriptTextures->back();
+    }
+  }
+  return nullptr;
+}
+
+bool ScreenshotTo(const std::string& path) {
+  if (!HasOpenWindow()) return false;  // no context to read from
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const int width = GetWindow()->GetWidth(), height = GetWindow()->GetHeight();
+  LOGF("screeny %dx%d\n", width, height);
+  std::vector<unsigned char> pixels;
+  ReadShownFrame(width, height, &pixels);
+  bool written = WritePng(file, width, height, pixels);
+  return fclose(file) == 0 && written;
+}
+
+void SetNoTexture() {
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void RegisterScriptApi(lua_State* L) {
+  bind::Def<&MakeConfigDirectory>(L, "MakeConfigDirectory");
+  bind::Def<&GetConfigDirectory>(L, "GetConfigDirectory");
+  bind::Def<&GetDesktopDirectory>(L, "GetDesktopDirectory");
+  bind::Def<&ScreenshotTo>(L, "ScreenshotTo");
+  bind::Def<&SetNoTexture>(L, "SetNoTexture");
+  bind::Def<&TextSetColor>(L, "Text_SetColor");
+  bind::Def<&LoadScriptTexture>(L, "Texture");
+
+  // Scripts cannot make a Color, so SetColor cannot be called with one; it stays registered as it always was.
+  // The name is only for argument errors.
+  bind::gClass<Color>.desc.name = "Color";
+  bind::Class<ScriptFancyTextFrame>(L, "FancyTextFrame_Make")
+      .Constructor<const std::string&>()
+      .Method<&VellFrame::GetX>("GetX")
+      .Method<&VellFrame::GetY>("GetY")
+      .Method<&VellFrame::GetClipX1>("GetClipX1")
+      .Method<&VellFrame::GetClipY1>("GetClipY1")
+      .Method<&VellFrame::GetClipX2>("GetClipX2")
+      .Method<&VellFrame::GetClipY2>("GetClipY2")
+      .Method<&VellFrame::GetHeight>("GetHeight")
+      .Method<&VellFrame::SetPosition>("SetPosition")
+      .Method<&VellFrame::UpdateSize>("UpdateSize")
+      .Method<&VellFrame::Render>("Render")
+      .Method<&FancyTextFrame::SetText>("SetText")
+      .Method<&FancyTextFrame::GetText>("GetText");
+  bind::Class<ScriptTextFrame>(L, "TextFrame_Make")
+      .Constructor<const std::string&>()
+      .Method<&VellFrame::GetX>("GetX")
+      .Method<&VellFrame::GetY>("GetY")
+      .Method<&VellFrame::GetWidth>("GetWidth")
+      .Method<&VellFrame::GetHeight>("GetHeight")
+      .Method<&VellFrame::GetClipX1>("GetClipX1")
+      .Method<&VellFrame::GetClipY1>("GetClipY1")
+      .Method<&VellFrame::GetClipX2>("GetClipX2")
+      .Method<&VellFrame::GetClipY2>("GetClipY2")
+      .Method<&VellFrame::SetPosition>("SetPosition")
+      .Method<&VellFrame::UpdateSize>("UpdateSize")
+      .Method<&VellFrame::Render>("Render")
+      .Method<&TextFrame::SetTextSize>("SetTextSize")
+      .Method<&TextFrame::SetColor>("SetColor")
+      .Method<&TextFrame::SetText>("SetText")
+      .Method<&TextFrame::GetText>("GetText");
+  bind::Class<WrappedTex>(L, "WrappedTex_Internal")
+      .Method<&WrappedTex::GetWidth>("GetWidth")
+      .Method<&WrappedTex::GetHeight>("GetHeight")
+      .Method<&WrappedTex::GetInternalWidth>("GetInternalWidth")
+      .Method<&WrappedTex::GetInternalHeight>("GetInternalHeight")
+      .Method<&WrappedTex::SetTexture>("SetTexture")
+      .Method<&WrappedTex::GetPixel>("GetPixel")
+      .ToString<&WrappedTex::ToString>();
+}
