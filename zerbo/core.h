@@ -12,7 +12,41 @@
 #include <string>
 #include <vector>
 
+#include "Vell/VellFrameBase.h"
 #include "bind.h"
+
+class TableauFrame;
+
+// ---- Engine entry ---------------------------------------------------------------------------------------------
+
+// The whole life of the program: start-up, the frame loop until the window is gone, shut-down. Every failure
+// ends the process through the engine's crash path.
+void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
+                char** argv);
+// EngineMain in its three stages, for tools that drive the loop themselves (the frame-rate benchmark).
+void EngineStartUp(const std::string& title, const std::string& font_file, int width, int height, int argc,
+                   char** argv);
+// One frame; false once the window is gone.
+bool RunEngineFrame();
+void EngineShutDown();
+
+// The size handed to EngineMain; not updated when the window changes size.
+int GetScreenWidth();
+int GetScreenHeight();
+// The root of the engine's frames (the performance bar and the script layer); null outside a run.
+TableauFrame* GetRootTableau();
+
+// The script layer frame: adds itself to the root tableau and draws by calling the scripts' render.
+class Layer : public VellFrame {
+ public:
+  Layer();
+  ~Layer() override;
+  std::string GetType() const override { return "Layer"; }
+  void Render() const override;
+
+ private:
+  ListId child_id_ = 0;
+};
 
 // ---- Lua host -------------------------------------------------------------------------------------------------
 

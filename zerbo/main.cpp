@@ -1,7 +1,7 @@
 // The game executable: hands the engine the game's title, main font and window size.
-#include <cstdio>
+#include "core.h"
 
-int main(int, char**) {
-  fprintf(stderr, "ovrel: the engine loop is not built yet; nothing to run.\n");
-  return 1;
+int main(int argc, char** argv) {
+  EngineMain("Ovrel Tamsk", "pallit.ttf", 1024, 768, argc, argv);
+  return 0;
 }

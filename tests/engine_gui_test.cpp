@@ -1,0 +1,524 @@
+// The real executable end to end: each test writes a small runtime folder (scripts and the main font) into a
+// temporary directory, runs ovrel there under the display, drives it with xdotool and X client messages, and
+// reads what the scripts and the engine logged from its stderr.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_test::ReadFile;
+using host_test::SplitLines;
+using host_test::WriteFile;
+
+const std::string kEngine = ZERBO_BINARY_DIR "/ovrel";
+const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+// A generic_wrap that passes errors through unchanged, a state pair that logs, and defaults for everything
+// else; stage scripts override what a test needs.
+const char kWrap[] = R"(
+function generic_wrap(f, ...) return f(...) end
+function wrap_init(...) print("wrap_init: " .. table.concat({...}, " ")) end
+function UI_Loop(ms) end
+function render() return false end
+function gcstep() end
+function UI_Key(name, character, kind) end
+function fuckshit() print("fuckshit called") return nil end
+function de_fuckshit(s) print("de_fuckshit: " .. s) end
+)";
+
+// The log messages that start with prefix (the engine puts frame, time, file and line before each).
+std::vector<std::string> Messages(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : SplitLines(log)) {
+    size_t at = l.find("] " + prefix);
+    if (at != std::string::npos) out.push_back(l.substr(at + 2));
+  }
+  return out;
+}
+
+// How many log messages are exactly text.
+int CountMessages(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (const std::string& message : Messages(log, text))
+    if (message == text) ++n;
+  return n;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager's close button does. Xlib is loaded at run time and its event
+// laid out here, so the test needs neither X headers (their macros clash with GoogleTest) nor an X link.
+struct XClientMessage {
+  int type;
+  unsigned long serial;
+  int send_event;
+  void* display;
+  unsigned long window;
+  unsigned long message_type;
+  int format;
+  long data[5];
+};
+union XEventStorage {
+  XClientMessage client;
+  long pad[24];
+};
+constexpr int kClientMessage = 33;
+
+bool CloseWindowLikeWindowManager(unsigned long window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return false;
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto intern = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventStorage*)>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  void* display = open(nullptr);
+  if (!display) return false;
+  XEventStorage event{};
+  event.client.type = kClientMessage;
+  event.client.window = window;
+  event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
+  event.client.format = 32;
+  event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+  int ok = send(display, window, 0, 0, &event);
+  flush(display);
+  close(display);
+  return ok != 0;
+}
+
+int RunProgram(std::vector<std::string> args, std::string* output = nullptr) {
+  std::string out_file;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    out_file = host_test::MakeTempDir() + "/out";
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = ReadFile(out_file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One run of the engine in its own runtime folder.
+class EngineRun {
+ public:
+  EngineRun() : dir_(host_test::MakeTempDir()) {
+    fs::create_directories(dir_ + "/data");
+    fs::create_directories(dir_ + "/zerbo");
+  }
+  ~EngineRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // path relative to the runtime folder.
+  void Write(const std::string& path, const std::string& text) { WriteFile(dir_ + "/" + path, text); }
+  void AddFont(const std::string& path = "pallit.ttf") { fs::copy_file(kFont, dir_ + "/" + path); }
+  // The usual folder: the font, the test wrap layer in zerbo/ and the given stage in data/.
+  void Standard(const std::string& stage) {
+    AddFont();
+    Write("zerbo/wrap.lua", kWrap);
+    Write("data/stage.lua", stage);
+  }
+
+  // Runs whose scripts draw a lot leave blocks of Mesa's driver, which is unloaded before the sanitizer's leak
+  // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
+  void SkipLeakCheck() { leak_check_ = false; }
+
+  void Start(std::vector<std::string> args = {}) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    args.insert(args.begin(), {kEngine, "--noreport"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    std::vector<std::string> environment;
+    bool has_asan_options = false;
+    for (char** e = environ; *e; ++e) {
+      environment.push_back(*e);
+      if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
+        environment.back() += ":detect_leaks=0";
+        has_asan_options = true;
+      }
+    }
+    if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  std::string Log() const { return ReadFile(log_path()); }
+
+  // Waits until the log holds a line ending with text.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!Messages(Log(), text).empty()) return true;
+      if (HasExited()) return !Messages(Log(), text).empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The exit code, or -1 for a timeout or a signal.
+  int Wait() {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!HasExited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  // xdotool on the engine's window, focused first. A key that closes the window may leave xdotool nothing to
+  // send its release to: then its failure is expected.
+  void Xdotool(std::vector<std::string> args, bool may_fail = false) {
+    std::vector<std::string> all{"xdotool",     "search", "--sync", "--all",  "--pid", std::to_string(pid_),
+                                 "--name",      "Ovrel Tamsk",  "windowfocus", "--sync", "%1"};
+    all.insert(all.end(), args.begin(), args.end());
+    int result = RunProgram(all);
+    if (!may_fail) {
+      ASSERT_EQ(result, 0) << "xdotool failed";
+    }
+  }
+
+  unsigned long FindWindow() {
+    std::string out;
+    EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--pid", std::to_string(pid_)}, &out), 0);
+    return std::stoul(SplitLines(out).at(0));
+  }
+
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string log_path() const { return dir_ + ".log"; }
+  bool HasExited() {
+    if (pid_ <= 0) return true;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+      pid_ = 0;
+      return true;
+    }
+    return false;
+  }
+
+  std::string dir_;
+  bool leak_check_ = true;
+  pid_t pid_ = 0;
+  int status_ = 0;
+};
+
+// ---- The frame loop -------------------------------------------------------------------------------------------
+
+TEST(EngineLoop, EveryFrameRunsRenderLoopAndGcstepThenExitsAfterTheFrame) {
+  EngineRun run;
+  run.Standard(R"(
+    local loops, renders, gcs = 0, 0, 0
+    local non_integer = false
+    function UI_Loop(ms)
+      loops = loops + 1
+      if ms ~= math.floor(ms) or ms < 0 then non_integer = true end
+      if loops == 30 then TriggerExit() end
+      if loops > 30 then print("UI_Loop after exit") end
+    end
+    function render() renders = renders + 1 return false end
+    function gcstep()
+      gcs = gcs + 1
+      if renders ~= loops or gcs ~= loops then print("uneven frame " .. renders .. " " .. loops .. " " .. gcs) end
+      if loops == 30 then print("gcstep of the exit frame; integers " .. tostring(not non_integer)) end
+    end
+    function fuckshit() print("fuckshit after " .. loops .. " frames") return "x" end
+  )");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+  EXPECT_EQ(Messages(log, "gcstep of the exit frame; integers true").size(), 1u) << log;
+  EXPECT_TRUE(Messages(log, "uneven frame").empty()) << log;
+  EXPECT_TRUE(Messages(log, "UI_Loop after exit").empty()) << log;
+  // Shut-down: the state is saved once, then Lua closes, then the engine's last line.
+  std::vector<std::string> order;
+  for (const std::string& l : SplitLines(log))
+    for (const char* step : {"] fuckshit after 30 frames", "] lua closing", "] lua closed", "] exiting"})
+      if (l.find(step) != std::string::npos) order.push_back(step);
+  EXPECT_EQ(order, (std::vector<std::string>{"] fuckshit after 30 frames", "] lua closing", "] lua closed",
+                                             "] exiting"}))
+      << log;
+}
+
+TEST(EngineLoop, ClosingTheWindowSavesTheStateAndExitsWithZero) {
+  EngineRun run;
+  run.Standard(R"(
+    local frames = 0
+    function UI_Loop(ms) frames = frames + 1 if frames == 5 then print("running") end end
+  )");
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("running")) << run.Log();
+  ASSERT_TRUE(CloseWindowLikeWindowManager(run.FindWindow()));
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+  EXPECT_EQ(Messages(log, "fuckshit called").size(), 1u) << log;
+  EXPECT_EQ(Messages(log, "lua closed").size(), 1u) << log;
+  EXPECT_EQ(Messages(log, "exiting").size(), 1u) << log;
+}
+
+TEST(EngineLoop, F12ReloadsOncePerPressAndCarriesTheState) {
+  EngineRun run;
+  run.Standard(R"(
+    local frames = 0
+    print("screen " .. GetScreenX() .. " " .. GetScreenY())
+    function UI_Loop(ms) frames = frames + 1 if frames == 3 then print("ready") end end
+    function UI_Key(name, character, kind) if name == "escape" and kind == "release" then TriggerExit() end end
+    function fuckshit()
+      local s = "state " .. math.floor(os.clock() * 1e6) .. " " .. frames
+      print("saving " .. s)
+      return s
+    end
+    function de_fuckshit(s) print("restored " .. s) end
+  )");
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+  run.Xdotool({"key", "F12"});
+  ASSERT_TRUE(run.WaitFor("restored")) << run.Log();
+  // Held for many frames: one more reload.
+  run.Xdotool({"keydown", "F12", "sleep", "0.6", "keyup", "F12", "sleep", "0.3", "key", "Escape"});
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+
+  std::vector<std::string> saved = Messages(log, "saving ");
+  std::vector<std::string> restored = Messages(log, "restored ");
+  ASSERT_EQ(restored.size(), 2u) << log;
+  ASSERT_EQ(saved.size(), 3u) << log;  // two reloads and the shut-down
+  for (size_t i = 0; i < restored.size(); ++i)
+    EXPECT_EQ(restored[i].substr(9), saved[i].substr(7)) << "the string saved just before reload " << i;
+  EXPECT_EQ(Messages(log, "screen 1024 768").size(), 3u) << log;
+  EXPECT_EQ(Messages(log, "lua closing").size(), 3u) << log;
+}
+
+// ---- Start-up scripts -----------------------------------------------------------------------------------------
+
+struct SearchCase {
+  std::vector<std::string> wraps;   // directories holding a wrap.lua
+  std::vector<std::string> stages;  // directories holding a stage.lua ("" is the working directory)
+  std::string wrap_used, stage_used;
+};
+
+TEST(EngineStartUp, ScriptSearchOrderAndArguments) {
+  const SearchCase cases[] = {
+      {{"data/", "zerbo/"}, {"data/", "zerbo/", ""}, "data/", "data/"},
+      {{"zerbo/"}, {"zerbo/", ""}, "zerbo/", "zerbo/"},
+      {{"zerbo/"}, {""}, "zerbo/", ""},
+  };
+  for (const SearchCase& c : cases) {
+    EngineRun run;
+    run.AddFont();
+    for (const std::string& d : c.wraps)
+      run.Write(d + "wrap.lua", std::string(kWrap) + "print('wrap from " + d + "')\n");
+    for (const std::string& d : c.stages)
+      run.Write(d + "stage.lua",
+                "print('stage from " + d + "')\nprint('stage args: ' .. table.concat({...}, ' '))\nTriggerExit()\n");
+    run.Start({"--addr2line=false", "first", "--second"});
+    EXPECT_EQ(run.Wait(), 0);
+    std::string log = run.Log();
+    EXPECT_EQ(Messages(log, "wrap from ").size(), 1u) << log;
+    EXPECT_EQ(Messages(log, "wrap from " + c.wrap_used).size(), 1u) << log;
+    EXPECT_EQ(Messages(log, "stage from ").size(), 1u) << log;
+    EXPECT_EQ(CountMessages(log, "stage from " + c.stage_used), 1) << log;
+    // The flags are gone; what is left follows "cygwin", argv[0] first.
+    std::string args = "cygwin " + kEngine + " first --second";
+    EXPECT_EQ(Messages(log, "wrap_init: " + args).size(), 1u) << log;
+    EXPECT_EQ(Messages(log, "stage args: " + args).size(), 1u) << log;
+  }
+}
+
+// Every global and class of the script interface is there from the first script on, and again after a reload.
+TEST(EngineStartUp, TheWholeScriptInterfaceIsRegistered) {
+  EngineRun run;
+  run.Standard(R"(
+    local names = {"GetScreenY", "GetScreenX", "debugstack_annotated", "get_stack_entry", "Perfbar_Set",
+      "MakeConfigDirectory", "GetConfigDirectory", "GetDesktopDirectory", "GetMidName", "ScreenshotTo",
+      "ShowMouseCursor", "GetMouseY", "GetMouseX", "TriggerExit", "ControlSound_Core", "PlaySound_Core",
+      "WasKeyPressed_Frame", "IsKeyDownFrame", "SetNoTexture", "Text_SetColor", "Texture", "GlTexture",
+      "GlRenderbuffer", "GlFramebuffer", "GlProgram", "GlShader", "GlListID", "SourceSource_Make",
+      "FancyTextFrame_Make", "TextFrame_Make", "WrappedTex_Internal", "Perfbar_Init"}
+    local missing = {}
+    for _, name in ipairs(names) do if _G[name] == nil then missing[#missing + 1] = name end end
+    if type(gl) ~= "table" or type(gl.Begin) ~= "function" or type(gl.ShaderSource) ~= "function" then
+      missing[#missing + 1] = "gl"
+    end
+    print("missing: [" .. table.concat(missing, " ") .. "]")
+    TriggerExit()
+  )");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(CountMessages(run.Log(), "missing: []"), 1) << run.Log();
+}
+
+TEST(EngineStartUp, MainFontIsFoundUnderData) {
+  EngineRun run;
+  run.AddFont("data/pallit.ttf");
+  run.Write("zerbo/wrap.lua", kWrap);
+  run.Write("data/stage.lua", "TriggerExit()");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+TEST(EngineStartUp, MissingFontFailsTheFontCheck) {
+  EngineRun run;
+  run.Write("zerbo/wrap.lua", kWrap);
+  run.Write("data/stage.lua", "TriggerExit()");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_TRUE(host_test::RegexSearch(run.Log(), host_test::CheckFailure("core_main.cpp", "font"))) << run.Log();
+}
+
+// ---- Script errors --------------------------------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* function;
+  bool crash_line;  // the main loop's calls log "Crash" first
+};
+
+TEST(EngineErrors, ScriptErrorsSaveTheStateAndEndThroughTheCrashPath) {
+  const ErrorCase cases[] = {{"UI_Loop", true}, {"gcstep", true}, {"render", false}, {"UI_Key", false}};
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.function);
+    EngineRun run;
+    run.Standard(std::string(R"(
+      local frames = 0
+      function UI_Loop() frames = frames + 1 if frames == 3 then print("ready") end end
+      function fuckshit() print("state saved") return "s" end
+      local failing = ")") + c.function + R"("
+      _G[failing] = function() if frames >= 3 then error("broken " .. failing, 0) end end
+      if failing == "UI_Loop" then
+        UI_Loop = function() frames = frames + 1 if frames >= 3 then error("broken UI_Loop", 0) end end
+      end
+    )");
+    run.Start();
+    if (std::string(c.function) == "UI_Key") {
+      ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+      run.Xdotool({"key", "a"}, true);  // the press ends the process
+    }
+    EXPECT_EQ(run.Wait(), 1);
+    std::string log = run.Log();
+    std::string pattern = std::string(c.crash_line ? "\\] Crash\n\n[^\n]*\\] " : "\\] ") + "broken " +
+                          c.function + "\n[^\n]*\\] state saved\n[^\n]*" + "Error at [^\n]*- 0\n";
+    EXPECT_TRUE(host_test::RegexSearch(log, pattern)) << log;
+    EXPECT_TRUE(Messages(log, "exiting").empty()) << log;
+  }
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------------------
+
+// The alignment checkerboard: render returning true draws it, anything else does not. The script reads the
+// frame back in the next UI_Loop from the back buffer, which Mesa's software renderer keeps across the swap.
+// Squares with i + j odd are red: (-5, -2) is red, (-4, -2) white.
+TEST(EngineDrawing, RenderTrueDrawsTheCheckerboard) {
+  for (const char* result : {"true", "1"}) {
+    SCOPED_TRACE(result);
+    EngineRun run;
+    run.SkipLeakCheck();
+    run.Standard(std::string("local result = ") + result + R"(
+      local frames = 0
+      function render() return result end
+      local function pixel(x, y)
+        local p = gl.ReadPixels(x, GetScreenY() - 1 - y, 1, 1, "RGB", {})
+        return string.format("%d%d%d", math.floor(p[1] + 0.5), math.floor(p[2] + 0.5), math.floor(p[3] + 0.5))
+      end
+      function UI_Loop()
+        frames = frames + 1
+        if frames == 5 then
+          gl.ReadBuffer("BACK")
+          -- Square (i, j) spans 512 + 51 i .. 512 + 51 (i + 1) and 384 + 51 j .. 384 + 51 (j + 1).
+          local out = {}
+          for _, ij in ipairs({{-5, -2}, {-4, -2}, {0, 0}, {-1, 0}, {4, 1}, {3, 1}, {0, -1}}) do
+            out[#out + 1] = pixel(512 + 51 * ij[1] + 25, 384 + 51 * ij[2] + 25)
+          end
+          -- Just outside the board on every side.
+          out[#out + 1] = pixel(512 - 255 - 3, 384)
+          out[#out + 1] = pixel(512 + 255 + 3, 384)
+          out[#out + 1] = pixel(512, 384 - 102 - 3)
+          out[#out + 1] = pixel(512, 384 + 102 + 3)
+          print("pixels " .. table.concat(out, " "))
+          TriggerExit()
+        end
+      end
+    )");
+    run.Start();
+    EXPECT_EQ(run.Wait(), 0);
+    std::string log = run.Log();
+    std::string expected = std::string(result) == "true" ? "pixels 100 111 111 100 100 111 100 000 000 000 000"
+                                                         : "pixels 000 000 000 000 000 000 000 000 000 000 000";
+    EXPECT_EQ(Messages(log, expected).size(), 1u) << log;
+  }
+}
+
+// ---- Keys -----------------------------------------------------------------------------------------------------
+
+TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
+  EngineRun run;
+  run.Standard(R"(
+    local frames = 0
+    function UI_Loop() frames = frames + 1 if frames == 3 then print("ready") end end
+    function UI_Key(name, character, kind)
+      print(string.format("key [%s] [%s] [%s]", name, character, kind))
+      if name == "escape" and kind == "release" then TriggerExit() end
+    end
+  )");
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+  run.Xdotool({"key", "--delay", "120", "a", "Left", "space", "Escape"});
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+  for (const char* line : {"key [a] [a] [press]", "key [a] [a] [release]", "key [arrow_left] [] [press]",
+                           "key [] [ ] [press]", "key [escape] ["})
+    EXPECT_FALSE(Messages(log, line).empty()) << line << "\n" << log;
+}
+
+// ---- The shipped game folder ----------------------------------------------------------------------------------
+
+TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
+  EngineRun run;
+  run.SkipLeakCheck();
+  fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();
+  run.Xdotool({"key", "--delay", "100", "c", "Right", "space", "F12"});
+  ASSERT_TRUE(run.WaitFor("lua closed")) << run.Log();
+  run.Xdotool({"key", "Escape"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_EQ(Messages(run.Log(), "exiting").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
+// frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
+// window is gone and shuts everything down in order.
+#include <unistd.h>
+
+#include <string>
+
+#include "LuaGL_common.h"
+#include "LuaGL_ext.h"
+#include "Vell/Base.h"
+#include "Vell/Font.h"
+#include "Vell/FrameStyle.h"
+#include "Vell/Input.h"
+#include "Vell/Stream.h"
+#include "Vell/System.h"
+#include "Vell/VellFrameBase.h"
+#include "Vell/VellWindow.h"
+#include "args.h"
+#include "bind.h"
+#include "core.h"
+#include "core_api.h"
+#include "core_keys.h"
+#include "core_sound.h"
+#include "debug.h"
+#include "perfbar.h"
+
+// ---- Constants ------------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char kSettingsFile[] = "zerbo/settings";
+constexpr const char kDataDirectory[] = "data/";
+constexpr int kMinWindowSize = 128;
+// Above every other child of the root tableau.
+constexpr int kPerfbarDepth = 100000;
+const Key kReloadKey = kKeyF12;
+
+// ---- State ----------------------------------------------------------------------------------------------------
+
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+TableauFrame* gRootTableau = nullptr;
+Layer* gLayer = nullptr;
+// The main font: the default frame style draws with it for the whole run.
+Font* gMainFont = nullptr;
+
+// The running engine's loop state, between EngineStartUp and EngineShutDown.
+struct EngineRun {
+  int argc = 0;
+  char** argv = nullptr;
+  KeyList* key_list = nullptr;
+  int last_time = 0;
+  bool reload_key_was_down = false;
+};
+EngineRun gRun;
+
+// ---- Helpers --------------------------------------------------------------------------------------------------
+
+void RegisterGlTable(lua_State* L) {
+  RegisterGl(L);
+  RegisterGlExt(L);
+}
+
+// The script interface beyond the core module's own functions and classes, in registration order.
+void RegisterEngineApi(lua_State* L) {
+  bind::Def<&GetScreenHeight>(L, "GetScreenY");
+  bind::Def<&GetScreenWidth>(L, "GetScreenX");
+  RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
+  RegisterKeyApi(L);
+  RegisterSoundApi(L);
+}
+
+void CreateLayer() { gLayer = new Layer; }
+
+void DestroyLayer() {
+  delete gLayer;
+  gLayer = nullptr;
+}
+
+Font* LoadMainFont(const std::string& font_file) {
+  Font* font = Font::Load(InputStream(font_file));
+  if (font == nullptr) font = Font::Load(InputStream(kDataDirectory + font_file));
+  return font;
+}
+
+std::string GetWorkingDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool IsReloadKeyDown() {
+  const KeyState* state = GetInput()->GetKeyState(kReloadKey);
+  return state != nullptr && state->is_down_this_frame;
+}
+
+// Names queued after the window closed belonged to its context, which went with it: nothing to delete.
+void FlushOrDropDeletionQueues() {
+  if (GetWindow()->IsCreated())
+    FlushDeletionQueues();
+  else
+    GetDeletionQueues() = DeletionQueues();
+}
+
+}  // namespace
+
+// ---- Screen size ----------------------------------------------------------------------------------------------
+
+int GetScreenWidth() { return gScreenWidth; }
+int GetScreenHeight() { return gScreenHeight; }
+TableauFrame* GetRootTableau() { return gRootTableau; }
+
+// ---- Script layer frame ---------------------------------------------------------------------------------------
+
+Layer::Layer() {
+  CHECK(gRootTableau != nullptr);
+  child_id_ = gRootTableau->AddChild(this, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+}
+
+Layer::~Layer() {
+  if (GetParent() != nullptr) gRootTableau->RemoveChildNoDelete(child_id_);
+}
+
+void Layer::Render() const {
+  PerfScope scope(0.5f, 0, 0);
+  RenderScriptLayer(gScreenWidth, gScreenHeight);
+}
+
+// ---- Engine entry ---------------------------------------------------------------------------------------------
+
+void EngineStartUp(const std::string& title, const std::string& font_file, int width, int height, int argc,
+                   char** argv) {
+  gScreenWidth = width;
+  gScreenHeight = height;
+  InstallEngineLogging();
+  System::Init();
+  SetFlagSettingsFile(kSettingsFile);
+  RunEngineInitters(&argc, &argv);
+
+  VellWindow* window = GetWindow();
+  window->SetTitle(title);
+  WindowSettings settings;
+  settings.stencil_bits = 0;
+  settings.is_resizable = false;
+  settings.min_width = kMinWindowSize;
+  settings.min_height = kMinWindowSize;
+  settings.min_aspect_ratio = float(width) / float(height);
+  settings.min_inverse_aspect_ratio = float(height) / float(width);
+  if (!window->Create(width, height, false, settings))
+    CheckFailed(__FILE__, __LINE__, "window()->Create(width, height, false, gws)");
+  window->SetVSync(true);
+  LOGF("path: %s\n", GetWorkingDirectory().c_str());
+
+  Font* font = LoadMainFont(font_file);
+  CHECK(font);
+  gMainFont = font;
+  InitDefaultFrameStyle(font);
+
+  gRootTableau = new TableauFrame;
+  ListId perfbar = gRootTableau->AddChild(new Perfbar, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+  gRootTableau->SetChildDepth(perfbar, kPerfbarDepth);
+  window->AddFrame(new FocusFrame(gRootTableau), 0.5f, 0.5f, 0.5f, 0.5f, 0);
+
+  LuaHostSeams& seams = GetLuaHostSeams();
+  seams.register_gl = &RegisterGlTable;
+  seams.register_api = &RegisterEngineApi;
+  seams.create_layer = &CreateLayer;
+  seams.destroy_layer = &DestroyLayer;
+  InitLua(argc, argv);
+
+  gRun.argc = argc;
+  gRun.argv = argv;
+  gRun.key_list = new KeyList;
+  gRun.last_time = GetSystem()->GetTime();
+  gRun.reload_key_was_down = false;
+}
+
+bool RunEngineFrame() {
+  System* system = GetSystem();
+  system->Think();
+  int now;
+  {
+    PerfScope scope(0, 0, 0.5f);
+    now = system->GetTime();
+    CallScriptLoop(now - gRun.last_time);
+  }
+
+  // A held key reloads once, on the frame it goes down.
+  bool reload_key_down = IsReloadKeyDown();
+  if (reload_key_down && !gRun.reload_key_was_down) {
+    SaveScriptState();
+    CloseLua();
+    InitLua(gRun.argc, gRun.argv);
+  }
+  gRun.reload_key_was_down = reload_key_down;
+
+  {
+    PerfScope scope(0, 0.5f, 0);
+    CallScriptGcStep();
+  }
+  FlushOrDropDeletionQueues();
+  if (IsExitRequested()) GetWindow()->Destroy();
+  gRun.last_time = now;
+  return GetWindow()->IsCreated();
+}
+
+void EngineShutDown() {
+  delete gRun.key_list;
+  gRun.key_list = nullptr;
+  SaveScriptState();
+  CloseLua();
+  ShutDownScriptSound();
+  System::ShutDown();
+  // The window deleted the root tableau with its frames; nothing draws text any more.
+  gRootTableau = nullptr;
+  delete gMainFont;
+  gMainFont = nullptr;
+  LOGF("exiting");
+}
+
+void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
+                char** argv) {
+  EngineStartUp(title, font_file, width, height, argc, argv);
+  while (GetWindow()->IsCreated() && RunEngineFrame()) {
+  }
+  EngineShutDown();
+}
