@@ -326,6 +326,42 @@ TEST(EngineLoop, F12ReloadsOncePerPressAndCarriesTheState) {
   EXPECT_EQ(Messages(log, "lua closing").size(), 3u) << log;
 }
 
+TEST(EngineLoop, HoldersCollectedByAReloadAreDeletedAtTheEndOfThatFrame) {
+  EngineRun run;
+  // Before the reload a texture holder lives in a global; its GL name crosses the reload in the saved state.
+  // The first frame after the reload finds the name deleted.
+  run.Standard(R"(
+    local kept = nil
+    local frames = 0
+    function de_fuckshit(s) kept = tonumber(s) end
+    function fuckshit() return tostring(holder and holder:get() or kept or "") end
+    function UI_Loop(ms)
+      frames = frames + 1
+      if kept then
+        print("after reload " .. kept .. " is texture " .. tostring(gl.IsTexture(kept)))
+        TriggerExit()
+      elseif frames == 1 then
+        holder = GlTexture()
+        gl.BindTexture("TEXTURE_2D", holder:get())
+        gl.BindTexture("TEXTURE_2D", 0)
+        print("made " .. holder:get() .. " is texture " .. tostring(gl.IsTexture(holder:get())))
+      elseif frames == 3 then
+        print("ready")
+      end
+    end
+  )");
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+  run.Xdotool({"key", "F12"});
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+  std::vector<std::string> made = Messages(log, "made ");
+  ASSERT_EQ(made.size(), 1u) << log;
+  std::string name = made[0].substr(5, made[0].find(' ', 5) - 5);
+  EXPECT_EQ(made[0], "made " + name + " is texture true") << log;
+  EXPECT_EQ(Messages(log, "after reload " + name + " is texture false").size(), 1u) << log;
+}
+
 // ---- Start-up scripts -----------------------------------------------------------------------------------------
 
 struct SearchCase {
