@@ -12,6 +12,16 @@ inline GLenum EnumArg(lua_State* L, int i, const char* fn) {
   return v;
 }
 
+// The first and only argument as an enum: a wrong kind gives the argument text, an unknown name the string text.
+inline GLenum SoleEnumArg(lua_State* L, const char* fn) {
+  GlEnumValue v = GetGlEnum(L, 1);
+  if (v == ENUM_ERROR) {
+    if (!IsStr(L, 1)) ArgError(L, fn);
+    StringError(L, fn);
+  }
+  return v;
+}
+
 }  // namespace luagl
 
 #define FN (__func__ + 3)

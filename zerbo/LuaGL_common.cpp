@@ -1177,10 +1177,11 @@ int gl_PopClientAttrib(lua_State*) {
 }
 
 // Functions taking only enums.
+// With one argument the kind check can wait for a failed lookup: the texts stay the same and the common case
+// reads the argument once.
 #define GL_ENUM1(name, call)        \
   int gl_##name(lua_State* L) {     \
-    STR(1);                         \
-    call(ENUM(1));                  \
+    call(SoleEnumArg(L, FN));       \
     return 0;                       \
   }
 #define GL_ENUM2(name, call)        \
