@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Vell/OpenGl.h"
+#include "Vell/VellWindow.h"
 
 class GlTestWindow {
  public:
@@ -41,7 +42,7 @@ class GlTestWindow {
     width_ = width;
     height_ = height;
     PinLoadedLibraries();
-    SetDefaultState();
+    SetWindowGlDefaults(width_, height_);  // the state the game window gives every new context
     GlInitAll();
     BeginFrame();
   }
@@ -102,29 +103,6 @@ class GlTestWindow {
           return 0;
         },
         nullptr);
-  }
-
-  // The state the game window gives every new context.
-  void SetDefaultState() {
-    glEnable(GL_CULL_FACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glClearDepth(1);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
-    glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    const GLfloat black[4] = {0, 0, 0, 1};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glHint(GL_FOG_HINT, GL_FASTEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glFrontFace(GL_CW);
-    glViewport(0, 0, width_, height_);
   }
 
   bool sdl_started_ = false;

@@ -111,7 +111,7 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
     width_ = width;
     height_ = height;
   }
-  SetGlDefaults();
+  SetWindowGlDefaults(width_, height_);
   GlInitAll();
   is_created_ = true;
   // A new context starts with the driver's swap interval.
@@ -134,7 +134,7 @@ void VellWindow::Destroy() {
   is_created_ = false;
 }
 
-void VellWindow::SetGlDefaults() {
+void SetWindowGlDefaults(int width, int height) {
   glEnable(GL_CULL_FACE);
   glEnableClientState(GL_VERTEX_ARRAY);
   glClearDepth(1);
@@ -153,7 +153,7 @@ void VellWindow::SetGlDefaults() {
   glHint(GL_FOG_HINT, GL_FASTEST);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glFrontFace(GL_CW);
-  glViewport(0, 0, width_, height_);
+  glViewport(0, 0, width, height);
 }
 
 void VellWindow::SetTitle(const std::string& title) {

@@ -30,6 +30,9 @@ struct WindowSettings {
 // the minimums.
 void ChooseValidSize(const WindowSettings& settings, int* width, int* height);
 
+// The GL state every new window context starts from, with a viewport of the given size.
+void SetWindowGlDefaults(int width, int height);
+
 class VellWindow {
  public:
   VellWindow();
@@ -97,7 +100,6 @@ class VellWindow {
   void RefreshFocus();
   bool DeliverKeyEvent(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
   FocusFrame* ChooseFocus(FocusFrame* current, const std::vector<FocusFrame*>& candidates) const;
-  void SetGlDefaults();
 
   OsWindowData* os_data_ = nullptr;
   bool is_created_ = false;
