@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,25 @@ TEST(FontLoad, TruncatedFilesGiveNullOrAFontThatStillBuildsAtlases) {
     renderer->Release();
     delete font;
   }
+}
+
+// The fuzzer's seeds and past findings (a glyph of zero width with rows, among them): each loads to null or
+// to a font whose atlases build in every style.
+TEST(FontLoad, FuzzCorpusInputsGiveNullOrAFontThatBuildsAtlases) {
+  int fonts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ZERBO_SOURCE_DIR "/fuzz/corpus/Font")) {
+    std::vector<unsigned char> bytes = ReadFile(entry.path().c_str());
+    Font* font = Font::Load(MemoryStream(bytes.data(), bytes.size()));
+    if (!font) continue;
+    ++fonts;
+    for (int flags : {0, kFontBold | kFontItalic | kFontUnderline}) {
+      TextRenderer* renderer = font->AddRef(12, flags);
+      EXPECT_GE(renderer->GetTextWidth("Fuzz \x01\x7f", true, true), 0) << entry.path();
+      renderer->Release();
+    }
+    delete font;
+  }
+  EXPECT_GE(fonts, 4);
 }
 
 TEST(FontLoad, TheLibraryReleaseWaitsForOpenFacesAndALaterLoadStartsItAgain) {

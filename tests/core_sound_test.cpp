@@ -15,6 +15,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Vell/Os.h"
@@ -100,6 +101,36 @@ struct Mix {
       im += left[i] * std::sin(phase);
     }
     return left.empty() ? 0 : 2 * std::hypot(re, im) / double(left.size());
+  }
+
+  // The ratio of two tones' amplitudes where both sound: the plays of one chunk may reach the device a mix
+  // period or more apart, so the median is taken over Hann-windowed 40 ms blocks that hold both at level.
+  double ToneRatio(double numerator, double denominator) const {
+    const size_t block = size_t(rate) * 40 / 1000;
+    std::vector<double> hann(block);
+    for (size_t i = 0; i < block; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(block));
+    auto amplitude = [&](double frequency, size_t begin) {
+      double re = 0, im = 0;
+      for (size_t i = 0; i < block; ++i) {
+        double phase = 2 * std::numbers::pi * frequency * double(begin + i) / rate;
+        re += hann[i] * left[begin + i] * std::cos(phase);
+        im += hann[i] * left[begin + i] * std::sin(phase);
+      }
+      return std::hypot(re, im);
+    };
+    std::vector<std::pair<double, double>> blocks;
+    double top_n = 0, top_d = 0;
+    for (size_t begin = 0; begin + block <= left.size(); begin += block / 2) {
+      blocks.emplace_back(amplitude(numerator, begin), amplitude(denominator, begin));
+      top_n = std::max(top_n, blocks.back().first);
+      top_d = std::max(top_d, blocks.back().second);
+    }
+    std::vector<double> ratios;
+    for (auto [n, d] : blocks)
+      if (n > 0.9 * top_n && d > 0.9 * top_d) ratios.push_back(n / d);
+    if (ratios.empty()) return 0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
   }
 };
 
@@ -212,11 +243,10 @@ TEST_F(ScriptSound, PlaysAtTheQuantisedVolumeAndCachesByIt) {
   CloseDevice();
   EXPECT_EQ(GetSoundCacheSize(), 0);
 
-  // Both tones sounded together the whole time, so their ratio is the channel volume.
+  // Where both tones sound together, their ratio is the channel volume.
   Mix mix = ReadMix();
-  double full = mix.Tone(440), soft = mix.Tone(1000);
-  ASSERT_GT(full, 0.05);
-  EXPECT_NEAR(soft / full, 0.3125, 0.005);
+  EXPECT_GT(mix.Tone(440), 0.05);
+  EXPECT_NEAR(mix.ToneRatio(1000, 440), 0.3125, 0.005);
 }
 
 TEST_F(ScriptSound, EveryFormatDecodesAndPlays) {

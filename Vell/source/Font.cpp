@@ -159,7 +159,8 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
         atlas_x_[c] = x;
         atlas_y_[c] = y;
         unsigned char* pixels = image_->GetPixels();
-        for (int row = 0; row < h; row++)
+        // A glyph of zero width with rows has no pixel storage at all.
+        for (int row = 0; w > 0 && row < h; row++)
           memcpy(pixels + size_t(y + row) * atlas_width_ + x, glyphs.pixels[c].data() + size_t(row) * w, w);
       }
       x += w;
