@@ -32,7 +32,8 @@ echo "== release tests"
 ctest --test-dir build/release -j"$jobs" --output-on-failure
 
 echo "== fuzzing the decoders and font loading briefly"
-scripts/fuzz.sh 10
+# A fixed seed and input count from the repository's seeds: the same inputs every run.
+FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null

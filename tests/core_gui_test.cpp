@@ -1,6 +1,5 @@
 // The GL holder classes on a real GL context (SDL2 window under the X display): generation, deferred deletion
 // in queue order, the holders' script interface and the script layer's checkerboard.
-#include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "GlTestWindow.h"
 #include "Vell/Base.h"
 #include "core.h"
 
@@ -97,12 +97,8 @@ void InstallRecorders() {
 class GlHolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (run under Xvfb)";
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("core_gui_test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    window_.Create(kWidth, kHeight);
+    if (HasFatalFailure()) return;
     InstallRecorders();
     L = luaL_newstate();
     luaL_openlibs(L);
@@ -113,9 +109,6 @@ class GlHolders : public ::testing::Test {
   void TearDown() override {
     if (L) lua_close(L);
     FlushDeletionQueues();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    // No SDL_Quit: the GL driver stays loaded, so leak reports inside it can be attributed and suppressed.
   }
 
   std::string Run(const std::string& code) {
@@ -133,8 +126,7 @@ class GlHolders : public ::testing::Test {
   }
   GLuint Number(const std::string& code) { return GLuint(std::stoul(Run(code))); }
 
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  GlTestWindow window_;
   lua_State* L = nullptr;
 };
 
