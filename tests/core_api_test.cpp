@@ -139,6 +139,9 @@ TEST_F(ScriptApi, GetPixelOutsideThePictureRaisesALuaError) {
     EXPECT_EQ(error.rfind("error: GetPixel: pixel (", 0), 0u) << args << ": " << error;
   }
   EXPECT_EQ(Run("return t:GetPixel(4, 2) ~= nil"), "true");
+  // Outside a tail call the message carries the calling script's position, as luaL_error's do.
+  EXPECT_EQ(Run("local v = t:GetPixel(-1, 0)\nreturn v"),
+            "error: [string \"local v = t:GetPixel(-1, 0)...\"]:1: GetPixel: pixel (-1, 0) is outside the 5x3 picture");
 }
 
 TEST_F(ScriptApi, TextureValuesAreNotOwnedByLua) {
