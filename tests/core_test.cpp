@@ -177,6 +177,67 @@ TEST_F(LuaHost, StartUpScriptSearchOrders) {
   }
 }
 
+// A data/ script that fails to load or to run gives way to the next place, like a missing one.
+TEST_F(LuaHost, BrokenStartUpScriptsFallBackToTheNextPlace) {
+  struct Case {
+    const char* data_wrap;
+    const char* data_stage;
+  } cases[] = {
+      {"function generic_wrap(", "which = which .. ' data/'"},      // wrap.lua does not parse
+      {"error('wrap broke')", "which = which .. ' data/'"},         // wrap.lua fails while running
+      {nullptr, "which = which .. "},                              // stage.lua does not parse
+  };
+  for (const Case& c : cases) {
+    fs::remove_all("data");
+    fs::remove_all("zerbo");
+    WriteFile("zerbo/wrap.lua", kWrap + std::string("which = 'zerbo/'"));
+    WriteFile("zerbo/stage.lua", "which = which .. ' zerbo/'");
+    if (c.data_wrap) WriteFile("data/wrap.lua", c.data_wrap);
+    WriteFile("data/stage.lua", c.data_stage);
+    Init();
+    EXPECT_EQ(Run("return which"), c.data_wrap ? "zerbo/ data/" : "zerbo/ zerbo/") << c.data_wrap << c.data_stage;
+    CloseLua();
+  }
+}
+
+// The runtime folder's own zerbo/wrap.lua: errors through generic_wrap carry a traceback, and the table `saved`
+// comes back whole after a reload.
+TEST_F(LuaHost, ShippedWrapKeepsATableAcrossAReloadAndAddsTracebacks) {
+  fs::create_directories("zerbo");
+  fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", "zerbo/wrap.lua");
+  WriteFile("data/stage.lua", "function restored(s) restored_calls = (restored_calls or 0) + 1 end");
+  Init();
+  EXPECT_EQ(Run("local ok, e = pcall(generic_wrap, function() local t = nil; return t.x end) "
+                "return (e:find('attempt to index') and e:find('stack traceback:')) and 'traced' or e"),
+            "traced");
+  Run(R"(saved = {level = 3, name = "a \"quoted\"\nline\0with a zero", ratio = 0.1, big = 2^53 + 1e10,
+             flags = {true, false}, nested = {deep = {1, 2, {x = -0.5}}}, [7] = "seven", [true] = 1,
+             inf = 1/0, ninf = -1/0, weird = {["key with ]] brackets"] = "v"}})");
+  SaveScriptState();
+  CloseLua();
+  Init();
+  EXPECT_EQ(Run("return restored_calls"), "1");
+  EXPECT_EQ(Run(R"(local s = saved
+    return s.level == 3 and s.name == "a \"quoted\"\nline\0with a zero" and s.ratio == 0.1
+      and s.big == 2^53 + 1e10 and s.flags[1] == true and s.flags[2] == false and #s.flags == 2
+      and s.nested.deep[3].x == -0.5 and s.nested.deep[2] == 2 and s[7] == "seven" and s[true] == 1
+      and s.inf == 1/0 and s.ninf == -1/0 and s.weird["key with ]] brackets"] == "v")"),
+            "true");
+
+  // What cannot be written back fails the save with a message naming it.
+  for (const char* value : {"saved = {f = print}", "saved = {} saved.self = saved", "saved = {[{}] = 1}"}) {
+    Run(value);
+    EXPECT_EQ(Run("local ok, e = pcall(fuckshit) return e"),
+              std::string(value).find("print") != std::string::npos ? "saved state: a function value cannot be saved"
+              : std::string(value).find("self") != std::string::npos ? "saved state: a table holds itself"
+                                                                       : "saved state: a table key cannot be saved")
+        << value;
+  }
+  // Text that is not a saved table fails the restore; it reaches no globals.
+  EXPECT_EQ(Run("local ok, e = pcall(de_fuckshit, 'print') return e"), "saved state: not a table");
+  EXPECT_EQ(Run("local ok, e = pcall(de_fuckshit, 'os.exit(3)') return ok"), "false");
+}
+
 // What the seams see tells where InitLua and CloseLua call them.
 std::vector<std::string> gSeamEvents;
 
@@ -482,6 +543,24 @@ TEST_F(BareLua, FixedSeedRepeatsTheSequence) {
   std::string first = Run(Format(code, 42));
   EXPECT_EQ(Run(Format(code, 42)), first);  // 20000 draws: past a refill of the 9689-value table
   EXPECT_NE(Run(Format(code, 43)), first);
+}
+
+// Seeds count modulo 2147483647 as whole integers; a residue of 0 cannot start the generator and seeds like 1.
+TEST_F(BareLua, SeedsAreTakenModulo2147483647) {
+  auto sequence = [&](const char* seed) {
+    return Run(Format("math.randomseed(%s) local t = {} for i = 1, 8 do t[i] = math.random() end "
+                      "return table.concat(t, ',')",
+                      seed));
+  };
+  struct Case {
+    const char* seed;
+    const char* same_as;
+  } cases[] = {
+      {"2147483647", "1"}, {"0", "1"},          {"-2147483647", "1"},     {"2^32 + 5", "7"},
+      {"-5", "2147483642"}, {"2147483648", "1"}, {"2147483647 * 3 + 9", "9"}, {"12.9", "12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sequence(c.seed), sequence(c.same_as)) << c.seed;
+  EXPECT_NE(sequence("5"), sequence("7"));
 }
 
 }  // namespace

@@ -203,11 +203,12 @@ class EngineRun {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
-  // xdotool on the engine's window, focused first. A key that closes the window may leave xdotool nothing to
+  // xdotool on the engine's window, focused first. The frame that sees a focus change drops that frame's input,
+  // so the keys wait a few frames after the focus. A key that closes the window may leave xdotool nothing to
   // send its release to: then its failure is expected.
   void Xdotool(std::vector<std::string> args, bool may_fail = false) {
-    std::vector<std::string> all{"xdotool",     "search", "--sync", "--all",  "--pid", std::to_string(pid_),
-                                 "--name",      "Ovrel Tamsk",  "windowfocus", "--sync", "%1"};
+    std::vector<std::string> all{"xdotool", "search",      "--sync", "--all", "--pid", std::to_string(pid_),
+                                 "--name",  "Ovrel Tamsk", "windowfocus", "--sync", "%1", "sleep", "0.3"};
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
     if (!may_fail) {
@@ -550,11 +551,30 @@ TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
   fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   run.Start();
   ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();
-  run.Xdotool({"key", "--delay", "100", "c", "Right", "space", "F12"});
-  ASSERT_TRUE(run.WaitFor("lua closed")) << run.Log();
+  // Two colour steps, then a reload: the square's state comes back through the shipped wrap layer's table.
+  run.Xdotool({"key", "--delay", "100", "c", "space", "space", "F12"});
+  ASSERT_TRUE(run.WaitFor("stage.lua: restored")) << run.Log();
   run.Xdotool({"key", "Escape"}, true);
   EXPECT_EQ(run.Wait(), 0) << run.Log();
-  EXPECT_EQ(Messages(run.Log(), "exiting").size(), 1u);
+  std::string log = run.Log();
+  EXPECT_EQ(Messages(log, "stage.lua: restored x 512 y 384 colour 3").size(), 1u) << log;
+  EXPECT_EQ(Messages(log, "exiting").size(), 1u);
+}
+
+// A script error under the shipped wrap layer reaches the crash log with its traceback.
+TEST(EngineGame, ShippedWrapLayerAddsATracebackToScriptErrors) {
+  EngineRun run;
+  run.AddFont();
+  fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
+  run.Write("data/stage.lua", R"(
+    local frames = 0
+    local function explode() error("stage exploded") end
+    function UI_Loop() frames = frames + 1 if frames == 3 then explode() end end
+  )");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  std::string log = run.Log();
+  EXPECT_TRUE(host_test::RegexSearch(log, "stage exploded\nstack traceback:\n[^\n]*explode")) << log;
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ int ScriptRandom(lua_State* L) {
 }
 
 int ScriptRandomSeed(lua_State* L) {
-  SeedScriptRandom(static_cast<uint32_t>(CheckInteger(L, 1)));
+  // The minimal-standard generator starts from the seed modulo 2147483647, taken on the whole integer (cutting
+  // it to 32 bits first would make 2^32 + 5 seed like 5) and as the non-negative residue. A residue of 0 cannot
+  // start that generator; Boost then starts it from 1, so such seeds act as seed 1.
+  constexpr int64_t kModulus = 2147483647;
+  int64_t residue = CheckInteger(L, 1) % kModulus;
+  if (residue < 0) residue += kModulus;
+  SeedScriptRandom(static_cast<uint32_t>(residue));
   return 0;
 }

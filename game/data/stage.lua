@@ -1,7 +1,7 @@
 -- Demo stage: a square you steer with the arrow keys over a field of spinning tiles.
 --   arrows   move            space   next colour        c   alignment checkerboard
 --   p        performance bar F12     reload the scripts  escape   quit
--- The square's position and colour survive an F12 reload through fuckshit/de_fuckshit.
+-- The square's position and colour survive an F12 reload in the table `saved` (see zerbo/wrap.lua).
 
 local W, H = GetScreenX(), GetScreenY()
 local SPEED = 0.4  -- pixels per millisecond
@@ -28,14 +28,17 @@ function UI_Loop(elapsed_ms)
   if IsKeyDownFrame("arrow_down") then y = y + d end
   x = math.max(SIZE / 2, math.min(W - SIZE / 2, x))
   y = math.max(SIZE / 2, math.min(H - SIZE / 2, y))
+  saved.x, saved.y, saved.colour = x, y, colour
 end
 
 function UI_Key(name, character, kind)
-  if kind ~= "press" then return end
+  -- A quick second press comes as "press_double"; it is still a press.
+  if kind ~= "press" and kind ~= "press_double" then return end
   if name == "escape" then
     TriggerExit()
   elseif character == " " then
     colour = colour % #colours + 1
+    saved.colour = colour
   elseif name == "c" then
     show_checkerboard = not show_checkerboard
   elseif name == "p" then
@@ -66,11 +69,7 @@ function render()
   return show_checkerboard
 end
 
-function fuckshit()
-  return string.format("%d %d %d", x, y, colour)
-end
-
-function de_fuckshit(state)
-  local sx, sy, sc = state:match("^(%-?%d+) (%-?%d+) (%d+)$")
-  if sx then x, y, colour = tonumber(sx), tonumber(sy), tonumber(sc) end
+function restored(state)
+  x, y, colour = state.x or x, state.y or y, state.colour or colour
+  print(string.format("stage.lua: restored x %d y %d colour %d", x, y, colour))
 end

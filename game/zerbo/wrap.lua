@@ -32,5 +32,64 @@ function render() return false end
 function UI_Key(name, character, kind) end
 -- A few milliseconds of incremental collection per frame keep script objects (and their GL names) flowing.
 function gcstep() collectgarbage("step", 1) end
-function fuckshit() return nil end
-function de_fuckshit(state) end
+
+-- State kept across an F12 reload: the table `saved` (numbers, strings, booleans and tables of them). fuckshit
+-- writes it as text before the reload; after it, with the new scripts loaded, de_fuckshit reads the text back
+-- into `saved` and calls restored(saved) when the stage defines it. A stage may replace the pair outright.
+saved = {}
+
+local function write_value(value, out, open)
+  local kind = type(value)
+  if kind == "number" then
+    if value ~= value then out[#out + 1] = "0/0"
+    elseif value == math.huge then out[#out + 1] = "1/0"
+    elseif value == -math.huge then out[#out + 1] = "-1/0"
+    else out[#out + 1] = string.format("%.17g", value) end
+  elseif kind == "string" then
+    out[#out + 1] = string.format("%q", value)
+  elseif kind == "boolean" then
+    out[#out + 1] = tostring(value)
+  elseif kind == "table" then
+    if open[value] then error("saved state: a table holds itself", 0) end
+    open[value] = true
+    out[#out + 1] = "{"
+    for k, v in pairs(value) do
+      local key_kind = type(k)
+      if key_kind ~= "number" and key_kind ~= "string" and key_kind ~= "boolean" then
+        error("saved state: a " .. key_kind .. " key cannot be saved", 0)
+      end
+      out[#out + 1] = "["
+      write_value(k, out, open)
+      out[#out + 1] = "]="
+      write_value(v, out, open)
+      out[#out + 1] = ","
+    end
+    out[#out + 1] = "}"
+    open[value] = nil
+  else
+    error("saved state: a " .. kind .. " value cannot be saved", 0)
+  end
+end
+
+function save_state(value)
+  local out = {}
+  write_value(value, out, {})
+  return table.concat(out)
+end
+
+-- The text is what save_state wrote in this process; it is read as a Lua constructor with no globals in reach.
+function load_state(text)
+  local chunk, err = loadstring("return " .. text, "=saved state")
+  if not chunk then error(err, 0) end
+  setfenv(chunk, {})
+  local value = chunk()
+  if type(value) ~= "table" then error("saved state: not a table", 0) end
+  return value
+end
+
+function fuckshit() return save_state(saved) end
+
+function de_fuckshit(state)
+  saved = load_state(state)
+  if restored then restored(saved) end
+end
