@@ -225,6 +225,26 @@ TEST_F(WindowTest, TitleDisplayModesAndIcon) {
   GetSystem()->Think();
 }
 
+// The platform window: the context has the requested stencil bits, the window sits at the requested client
+// position, and the screen saver stays off while the game runs.
+TEST(OsWindow, StencilBitsPositionAndScreenSaver) {
+  ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+  System::Init();
+  OsWindowData* data = OsCreateWindow("os test", 40, 30, 320, 240, false, 8, nullptr, false);
+  ASSERT_NE(data, nullptr);
+  gui_test::KeepGlDriverLoaded();
+  GLint stencil = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  EXPECT_GE(stencil, 8);
+  int x = 0, y = 0;
+  OsGetWindowPosition(data, &x, &y);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 30);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  OsDestroyWindow(data);
+  System::ShutDown();
+}
+
 TEST_F(WindowTest, ResourcesFollowTheWindowAndTheSystemOwnsTheSoundManager) {
   // A texture made while the window is open is uploaded; re-creation uploads it again into the new context.
   Image pixels(4, 4, 32);
