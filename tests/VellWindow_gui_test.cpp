@@ -226,8 +226,8 @@ TEST_F(WindowTest, TitleDisplayModesAndIcon) {
 }
 
 // The platform window: the context has the requested stencil bits, the window sits at the requested client
-// position, and the screen saver stays off while the game runs.
-TEST(OsWindow, StencilBitsPositionAndScreenSaver) {
+// position, the screen saver stays off while the game runs, and report polls end with a state sample.
+TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
   System::Init();
   OsWindowData* data = OsCreateWindow("os test", 40, 30, 320, 240, false, 8, nullptr, false);
@@ -241,6 +241,20 @@ TEST(OsWindow, StencilBitsPositionAndScreenSaver) {
   EXPECT_EQ(x, 40);
   EXPECT_EQ(y, 30);
   EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+
+  // Every poll of the reports ends with one state sample at the current time, also when nothing happened.
+  for (int poll = 0; poll < 2; ++poll) {
+    std::vector<OsInputEvent> events;
+    int before = GetSystem()->GetTime();
+    OsGetInputEvents(data, &events);
+    int after = GetSystem()->GetTime();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().key, kNoKey);
+    EXPECT_EQ(events.back().dx, 0);
+    EXPECT_GE(events.back().time, before);
+    EXPECT_LE(events.back().time, after);
+    for (size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].time, events[i].time);
+  }
   OsDestroyWindow(data);
   System::ShutDown();
 }
