@@ -15,6 +15,8 @@
 
 #include "bind.h"
 #include "host_test_support.h"
+#include "Vell/Image.h"
+#include "Vell/Stream.h"
 #include "os.h"
 
 namespace {
@@ -113,6 +115,16 @@ TEST_F(ScriptApi, TextureSearchesDataPngDataJpgThenWorkingDirectory) {
       EXPECT_EQ(CountLogLines(), lines) << c.name << ": a missing texture logs nothing";
     }
   }
+}
+
+// A real JPEG under "data/" (the fuzz corpus's baseline file) loads through the ".jpg" candidate.
+TEST_F(ScriptApi, TextureLoadsARealJpeg) {
+  fs::copy_file(ZERBO_SOURCE_DIR "/fuzz/corpus/jpeg/base.jpg", "data/photo.jpg");
+  Image* image = Image::Load(InputStream("data/photo.jpg"));
+  ASSERT_NE(image, nullptr);
+  std::string size = Format("%dx%d", image->GetWidth(), image->GetHeight());
+  delete image;
+  EXPECT_EQ(Run("local t = Texture('photo') return t and (t:GetWidth() .. 'x' .. t:GetHeight())"), size);
 }
 
 TEST_F(ScriptApi, WrapperReadsSizesPixelsAndName) {
