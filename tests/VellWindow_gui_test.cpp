@@ -226,7 +226,8 @@ TEST_F(WindowTest, TitleDisplayModesAndIcon) {
 }
 
 // The platform window: the context has the requested stencil bits, the window sits at the requested client
-// position, the screen saver stays off while the game runs, and report polls end with a state sample.
+// position, the screen saver stays off while the game runs, and report polls end with a state sample that
+// carries the lock keys.
 TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
   System::Init();
@@ -254,6 +255,19 @@ TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
     EXPECT_GE(events.back().time, before);
     EXPECT_LE(events.back().time, after);
     for (size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].time, events[i].time);
+  }
+  // The lock keys come from the keyboard's modifier state.
+  const struct {
+    SDL_Keymod mod;
+    bool num, caps;
+  } locks[] = {{KMOD_CAPS, false, true}, {KMOD_NUM, true, false}, {SDL_Keymod(KMOD_NUM | KMOD_CAPS), true, true},
+               {KMOD_NONE, false, false}};
+  for (const auto& lock : locks) {
+    SDL_SetModState(lock.mod);
+    std::vector<OsInputEvent> events;
+    OsGetInputEvents(data, &events);
+    EXPECT_EQ(events.back().num_lock, lock.num) << lock.mod;
+    EXPECT_EQ(events.back().caps_lock, lock.caps) << lock.mod;
   }
   OsDestroyWindow(data);
   System::ShutDown();
