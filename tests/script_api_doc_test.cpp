@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "LuaGL_common.h"
 #include "core.h"
@@ -183,6 +184,35 @@ TEST_F(ScriptApiDoc, EverythingTheEngineRegistersIsOnThePage) {
     for (const std::string& name : Keys(L, -1, LUA_TFUNCTION)) printf("gl %s\n", name.c_str());
     lua_pop(L, 1);
   }
+}
+
+// The key names UI_Key can receive and the event kinds, as the page lists them, against the engine's tables.
+TEST(ScriptApiDocKeys, KeyNamesAndEventKindsMatchTheEngine) {
+  std::string keys = Sections(ReadPage())["Keys"];
+  size_t kinds_at = keys.find("Event kinds:");
+  ASSERT_NE(kinds_at, std::string::npos);
+  size_t queries_at = keys.find("`IsKeyDownFrame`", kinds_at);
+  ASSERT_NE(queries_at, std::string::npos);
+
+  // The list follows the introduction's colon (which mentions the empty name "").
+  size_t list_at = keys.find("):\n");
+  ASSERT_LT(list_at, kinds_at);
+  std::set<std::string> listed = Matches(keys.substr(list_at, kinds_at - list_at), R"re("([^"]+)")re");
+  // "a" to "z" and "0" to "9" stand for their ranges.
+  for (auto [first, last] : {std::pair{'a', 'z'}, std::pair{'0', '9'}})
+    if (listed.count(std::string(1, first)) && listed.count(std::string(1, last)))
+      for (char c = first; c <= last; ++c) listed.insert(std::string(1, c));
+  std::set<std::string> named;
+  for (int index = 0; index < kNumKeyboardKeys; ++index) {
+    std::string name = GetScriptKeyName(Key(index, kDeviceKeyboard));
+    if (!name.empty()) named.insert(name);
+  }
+  EXPECT_EQ(listed, named);
+
+  std::set<std::string> kinds_listed = Matches(keys.substr(kinds_at, queries_at - kinds_at), R"re("([^"]+)")re");
+  std::set<std::string> kinds;
+  for (int kind = 0; !GetScriptKeyKind(kind).empty(); ++kind) kinds.insert(GetScriptKeyKind(kind));
+  EXPECT_EQ(kinds_listed, kinds);
 }
 
 }  // namespace
