@@ -275,6 +275,7 @@ TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
 
 TEST_F(WindowTest, ResourcesFollowTheWindowAndTheSystemOwnsTheSoundManager) {
   // A texture made while the window is open is uploaded; re-creation uploads it again into the new context.
+  // The window's own Create and Destroy drive this, as they do for display lists.
   Image pixels(4, 4, 32);
   Texture texture(&pixels, GL_LINEAR, GL_LINEAR);
   EXPECT_NE(texture.GetGlId(), 0u);
@@ -283,6 +284,22 @@ TEST_F(WindowTest, ResourcesFollowTheWindowAndTheSystemOwnsTheSoundManager) {
   ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
   EXPECT_NE(texture.GetGlId(), 0u);
   EXPECT_TRUE(glIsTexture(texture.GetGlId()));
+
+  // A display list loses its name with the window and compiles again at its first call in the new context.
+  struct CountingList : DisplayList {
+    int compiles = 0;
+    void Render() override { ++compiles; }
+  } list;
+  list.Call();
+  list.Call();
+  EXPECT_EQ(list.compiles, 1);
+  EXPECT_NE(list.GetGlName(), 0u);
+  window_->Destroy();
+  EXPECT_EQ(list.GetGlName(), 0u);
+  ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
+  list.Call();
+  EXPECT_EQ(list.compiles, 2);
+  EXPECT_TRUE(glIsList(list.GetGlName()));
 
   // The icon comes from an image of any size.
   Image icon(16, 16, 32);
