@@ -159,7 +159,7 @@ TEST_F(WindowTest, AUserResizeSnapsToTheAspectRatio) {
   window_->AddFrame(fill, 0, 0, 0, 0, 0);
   GetSystem()->Think();
   SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1000, 900);  // as the window manager would
-  for (int i = 0; i < 100 && window_->GetWidth() == 1024; ++i) {
+  for (int i = 0; i < 500 && window_->GetWidth() == 1024; ++i) {  // the X server answers when it can
     usleep(10000);
     GetSystem()->Think();
   }
