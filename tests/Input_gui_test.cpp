@@ -229,7 +229,13 @@ TEST_F(InputWindow, SyntheticEventsUnknownScancodesAndWheelNotches) {
   wheel.wheel.y = -3;
   SDL_PushEvent(&wheel);
   Pump(60);
-  ASSERT_EQ(recorder_.events.size(), 4u);
+  // The wheel key is let go 150 ms after its last notch: one slow frame may already show that release.
+  ASSERT_GE(recorder_.events.size(), 4u);
+  ASSERT_LE(recorder_.events.size(), 5u);
+  if (recorder_.events.size() == 5) {
+    EXPECT_EQ(recorder_.events[4].keys, (std::vector<Key>{kKeyMouseWheelDown, kGuiKeyScrollDown}));
+    EXPECT_EQ(recorder_.events[4].type, KeyEvent::kRelease);
+  }
   EXPECT_EQ(recorder_.events[0].keys, std::vector<Key>{Key('b', kDeviceKeyboard)});
   EXPECT_EQ(recorder_.events[0].type, KeyEvent::kPress);
   // Three notches: a press, then repeats from the further reports.

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -300,6 +302,105 @@ TEST_F(ScriptApiGui, TextFramesAreOwnedByLuaAndArgumentsAreChecked) {
   }
   // Collected frames are deleted (the sanitizer build checks nothing leaks or is used after).
   EXPECT_EQ(Run("f, g = nil, nil collectgarbage() collectgarbage() return 0"), "0");
+}
+
+TEST_F(ScriptApiGui, CollectingATextFrameGivesBackItsFontRenderers) {
+  const int before = font_->GetRendererCount();
+  for (const char* make : {"TextFrame_Make", "FancyTextFrame_Make"}) {
+    // A sized frame holds a renderer of the default font; only deleting the frame gives it back.
+    ASSERT_EQ(Run(std::string("f = ") + make + "('held text') f:UpdateSize(500, 500) return 0"), "0") << make;
+    EXPECT_GT(font_->GetRendererCount(), before) << make;
+    ASSERT_EQ(Run("collectgarbage() collectgarbage() return 0"), "0");
+    EXPECT_GT(font_->GetRendererCount(), before) << make << " was collected while a global held it";
+    ASSERT_EQ(Run("f = nil collectgarbage() collectgarbage() return 0"), "0");
+    EXPECT_EQ(font_->GetRendererCount(), before) << make;
+  }
+}
+
+TEST_F(ScriptApiGui, SettingTheSameTextKeepsTheMeasuredSize) {
+  // A smaller window shrinks the text's pixel size, but only a frame whose size is dirty measures again.
+  for (const char* make : {"TextFrame_Make", "FancyTextFrame_Make"}) {
+    ASSERT_EQ(Run(std::string("same, changed = ") + make + "('Hello'), " + make +
+                  "('Hello') same:UpdateSize(500, 500) changed:UpdateSize(500, 500) return 0"),
+              "0")
+        << make;
+    const std::string height = Run("return same:GetHeight()");
+    ASSERT_EQ(Run("return changed:GetHeight()"), height) << make;
+    ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight / 2, false, WindowSettings()));
+    ASSERT_EQ(GetWindow()->GetHeight(), kHeight / 2);
+    EXPECT_EQ(Run("same:SetText('Hello') same:UpdateSize(500, 500) return same:GetHeight()"), height) << make;
+    EXPECT_EQ(Run("return same:GetText()"), "Hello") << make;
+    const int shrunk = std::stoi(Run("changed:SetText('Hello!') changed:UpdateSize(500, 500) "
+                                     "changed:SetText('Hello') changed:UpdateSize(500, 500) "
+                                     "return changed:GetHeight()"));
+    EXPECT_LT(shrunk, std::stoi(height) * 3 / 4) << make;
+    ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
+  }
+}
+
+TEST_F(ScriptApiGui, TextFrameRenderedInTheScriptRenderStepLandsWherePlaced) {
+  // The engine's own state, started from scripts in the temporary directory, with the script API the engine
+  // registers; the stage's render places a text frame at (px, py) and draws it in green.
+  fs::current_path(dir_);
+  fs::create_directories("zerbo");
+  fs::create_directories("data");
+  std::ofstream("zerbo/wrap.lua") << "function generic_wrap(f, ...) return f(...) end function wrap_init() end";
+  std::ofstream("data/stage.lua") << "function render()\n"
+                                     "  local f = TextFrame_Make('Placed text')\n"
+                                     "  f:UpdateSize(1024, 768)\n"
+                                     "  f:SetPosition(px, py, 0, 0, 1023, 767)\n"
+                                     "  Text_SetColor(f, 0, 1, 0, 1)\n"
+                                     "  f:Render()\n"
+                                     "  placed = table.concat({f:GetX(), f:GetY(), f:GetWidth(), f:GetHeight()}, ',')\n"
+                                     "end\n";
+  GetLuaHostSeams().register_api = &RegisterScriptApi;
+  static char arg0[] = "ovrel";
+  static char* argv[] = {arg0, nullptr};
+  InitLua(1, argv);
+  lua_State* engine = GetLuaState();
+  ASSERT_NE(engine, nullptr);
+
+  struct Case {
+    int x, y;
+  } cases[] = {{100, 200}, {600, 500}};
+  std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
+  for (const Case& c : cases) {
+    ASSERT_EQ(luaL_dostring(engine, Format("px, py = %d, %d", c.x, c.y).c_str()), 0);
+    GetWindow()->Think(0);  // the window's 2-D projection, y down
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderScriptLayer(kWidth, kHeight);
+    glFinish();
+    lua_getglobal(engine, "placed");
+    const std::string placed = lua_tostring(engine, -1) ? lua_tostring(engine, -1) : "";
+    lua_pop(engine, 1);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(sscanf(placed.c_str(), "%d,%d,%d,%d", &x, &y, &width, &height), 4) << placed;
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_GT(width, 40);
+    EXPECT_GT(height, 10);
+
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int inside = 0, outside = 0;
+    for (int gy = 0; gy < kHeight; ++gy) {
+      for (int px = 0; px < kWidth; ++px) {
+        const unsigned char* p = rgba.data() + (size_t(gy) * kWidth + px) * 4;
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+        const int py = kHeight - 1 - gy;
+        if (px >= x && px < x + width && py >= y && py < y + height && p[1] > 0 && p[0] == 0 && p[2] == 0)
+          ++inside;
+        else
+          ++outside;
+      }
+    }
+    EXPECT_GT(inside, 100) << c.x << "," << c.y;
+    EXPECT_EQ(outside, 0) << c.x << "," << c.y;
+  }
+  CloseLua();
+  GetLuaHostSeams().register_api = nullptr;
 }
 
 }  // namespace
