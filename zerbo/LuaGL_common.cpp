@@ -11,10 +11,11 @@
 //   of 32 numbers gives one 32-bit row each). Bitmap always has room: its w x r bytes exceed the
 //   ceil(w / 8) x r that GL reads.
 // - Refused (argument error): LoadMatrix/MultMatrix/Normal tables that are too short, DrawPixels and
-//   ReadPixels with a format whose component count is unknown here, sizes that are negative or absurdly
-//   large where this file allocates for them, and any draw (DrawArrays, DrawElements, ArrayElement) that
+//   ReadPixels with a format whose component count is unknown here, sizes absurdly large (over 2^26 elements)
+//   where this file allocates for them, and any draw (DrawArrays, DrawElements, ArrayElement) that
 //   would read an enabled client array beyond the buffer this binding owns, or an array that is not ours
-//   (stale after PopClientAttrib, null, in a buffer object, or a kind the scripts cannot set).
+//   (stale after PopClientAttrib, null, in a buffer object, or a kind the scripts cannot set). Negative
+//   sizes go to GL, which refuses them with INVALID_VALUE before touching memory.
 // - Queries write into scratch space at least as large as GL may write for any pname (GetPointer is
 //   clamped to the buffer that actually holds the pointer, and reads select/feedback words in their types).
 // - SelectBuffer and FeedbackBuffer buffers are owned here and never released while GL is in the mode that
