@@ -225,13 +225,17 @@ TEST_F(LuaHost, ShippedWrapKeepsATableAcrossAReloadAndAddsTracebacks) {
             "true");
 
   // What cannot be written back fails the save with a message naming it.
-  for (const char* value : {"saved = {f = print}", "saved = {} saved.self = saved", "saved = {[{}] = 1}"}) {
-    Run(value);
-    EXPECT_EQ(Run("local ok, e = pcall(fuckshit) return e"),
-              std::string(value).find("print") != std::string::npos ? "saved state: a function value cannot be saved"
-              : std::string(value).find("self") != std::string::npos ? "saved state: a table holds itself"
-                                                                       : "saved state: a table key cannot be saved")
-        << value;
+  const struct {
+    const char* code;
+    const char* error;
+  } unsaveable[] = {
+      {"saved = {f = print}", "saved state: a function value cannot be saved"},
+      {"saved = {} saved.self = saved", "saved state: a table holds itself"},
+      {"saved = {[{}] = 1}", "saved state: a table key cannot be saved"},
+  };
+  for (const auto& c : unsaveable) {
+    Run(c.code);
+    EXPECT_EQ(Run("local ok, e = pcall(fuckshit) return e"), c.error) << c.code;
   }
   // Text that is not a saved table fails the restore; it reaches no globals.
   EXPECT_EQ(Run("local ok, e = pcall(de_fuckshit, 'print') return e"), "saved state: not a table");
