@@ -4,10 +4,8 @@
 #pragma once
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +39,6 @@ class GlTestWindow {
     ASSERT_EQ(SDL_GL_MakeCurrent(window_, context_), 0) << SDL_GetError();
     width_ = width;
     height_ = height;
-    PinLoadedLibraries();
     SetWindowGlDefaults(width_, height_);  // the state the game window gives every new context
     GlInitAll();
     BeginFrame();
@@ -94,17 +91,6 @@ class GlTestWindow {
   int Height() const { return height_; }
 
  private:
-  // The GL driver is unloaded with the last context, and the leak checker then cannot name the driver's own
-  // leaks to suppress them; keeping every loaded library in memory until exit lets it.
-  static void PinLoadedLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-          if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-          return 0;
-        },
-        nullptr);
-  }
-
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
@@ -78,7 +77,6 @@ class InputWindow : public ::testing::Test {
 
   void Open() {
     ASSERT_TRUE(GetWindow()->Create(320, 240, false, WindowSettings()));
-    gui_test::KeepGlDriverLoaded();
     recorder_.StartListening();
     Pump(100);
   }

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "GuiTestSupport.h"
 #include "TestFrames.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -27,7 +26,6 @@ class WindowSizedLayout : public ::testing::Test {
     ASSERT_TRUE(GetWindow()->Create(width, height, false, WindowSettings()));
     ASSERT_EQ(GetWindow()->GetWidth(), width);
     ASSERT_EQ(GetWindow()->GetHeight(), height);
-    gui_test::KeepGlDriverLoaded();
   }
   // Adds the frame to the window and lays it out for the given recommendation at (x, y).
   template <typename F>

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
 #include "MarkupFuzz.h"
 #include "Vell/Font.h"
 #include "Vell/Os.h"
@@ -46,7 +45,6 @@ class TextInWindow : public ::testing::Test {
     System::Init();
     ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
     ASSERT_EQ(GetWindow()->GetHeight(), kHeight);
-    gui_test::KeepGlDriverLoaded();
     font_ = Font::Load(InputStream(kDejaVu));
     ASSERT_NE(font_, nullptr);
     InitDefaultFrameStyle(font_);

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "GuiTestSupport.h"
 #include "TestFrames.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
@@ -72,7 +71,6 @@ class WindowTest : public ::testing::Test {
     System::Init();
     window_ = GetWindow();
     ASSERT_TRUE(window_->Create(1024, 768, false, LockedSettings()));
-    gui_test::KeepGlDriverLoaded();
   }
   void TearDown() override { System::ShutDown(); }
   VellWindow* window_ = nullptr;
@@ -233,7 +231,6 @@ TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
   System::Init();
   OsWindowData* data = OsCreateWindow("os test", 40, 30, 320, 240, false, 8, nullptr, false);
   ASSERT_NE(data, nullptr);
-  gui_test::KeepGlDriverLoaded();
   GLint stencil = 0;
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
   EXPECT_GE(stencil, 8);

@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-#include "GuiTestSupport.h"
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Image.h"
@@ -68,7 +67,6 @@ class ScriptApiGui : public ::testing::Test {
     System::Init();
     WindowSettings settings;
     ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, settings));
-    gui_test::KeepGlDriverLoaded();
     ASSERT_TRUE(IsGlInitialized());  // the window uploads textures while its context exists
     old_cwd_ = fs::current_path();
     font_.reset(Font::Load(InputStream(kDejaVu)));

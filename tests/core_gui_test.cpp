@@ -14,12 +14,6 @@
 #include "Vell/Base.h"
 #include "core.h"
 
-// Leaks inside the system libraries behind the window and the GL driver.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus\nleak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL.so\nleak:_dri.so\n"
-         "leak:libgallium\nleak:libLLVM\n";
-}
-
 namespace {
 
 constexpr int kWidth = 1024;

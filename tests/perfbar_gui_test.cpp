@@ -12,7 +12,6 @@
 #include <ostream>
 #include <vector>
 
-#include "GuiTestSupport.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
@@ -54,7 +53,6 @@ class PerfbarWindow : public ::testing::Test {
     OsSetTestHooks(&clock_);
     System::Init();
     ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
-    gui_test::KeepGlDriverLoaded();
     ListId id = GetWindow()->AddFrame(new Perfbar, 0.5f, 0.5f, 0.5f, 0.5f, 0);
     GetWindow()->SetFrameDepth(id, 100000);
   }
