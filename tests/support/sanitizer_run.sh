@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program of the sanitizer build (ctest and test discovery call it with the program and its
 # arguments). The leak checker stops every thread at exit to scan their stacks; now and then its own tracer
-# faults while the GL driver's threads wind down, and prints "LeakSanitizer has encountered a fatal error".
+# faults (seen after a passing GL test) and prints "LeakSanitizer has encountered a fatal error".
 # Such a run reached no verdict on leaks, so it runs once more; a second failure stands.
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
