@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundTestSupport.h"
 #include "Vell/Os.h"
 #include "Vell/Stream.h"
 
@@ -25,6 +26,11 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
 
 namespace {
+
+using sound_test::kBlockMs;
+using sound_test::Mix;
+using sound_test::PlayFor;
+using sound_test::WriteTone;
 
 // --- Fixture helpers ---
 
@@ -44,36 +50,9 @@ std::string MixPath() { return ScratchDir() + "mix.wav"; }
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// OpenAL Soft reads its configuration once per process, at the first device call.
-void UseConfig(const std::string& text) {
-  std::string path = ScratchDir() + "alsoft.conf";
-  WriteFile(path, text);
-  setenv("ALSOFT_CONF", path.c_str(), 1);
-  unsetenv("ALSOFT_DRIVERS");
-}
+void UseConfig(const std::string& text) { sound_test::UseConfig(ScratchDir() + "alsoft.conf", text); }
 
-void UseWaveDevice() {
-  UseConfig("[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\noutput-limiter=false\n[wave]\nfile=" +
-            MixPath() + "\n");
-}
-
-// A sine tone written with libsndfile in any format it can write.
-void WriteTone(const std::string& path, int format, double frequency, double seconds, double amplitude = 0.4,
-               int channels = 1, int rate = 44100) {
-  SF_INFO info = {};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  int frames = int(seconds * rate);
-  std::vector<float> samples(size_t(frames) * size_t(channels));
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c)
-      samples[size_t(f * channels + c)] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * f / rate));
-  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
-  sf_close(file);
-}
+void UseWaveDevice() { sound_test::UseWaveDevice(ScratchDir() + "alsoft.conf", MixPath()); }
 
 std::string WavTone(const std::string& name, double frequency, double seconds, double amplitude = 0.4) {
   std::string path = ScratchDir() + name + ".wav";
@@ -85,85 +64,13 @@ std::unique_ptr<SoundSample> Load(SoundManager& manager, const std::string& path
   return std::unique_ptr<SoundSample>(manager.LoadSound(InputStream(path), false, volume));
 }
 
-// Lets the device play for a while by the wall clock, updating the manager every 10 ms as a frame loop would.
-// The intervals the tests check are wall-clock intervals that the device's real-time mix then shows,
-// with the jitter of a loaded machine's scheduler; tolerances allow for it.
-void PlayFor(SoundManager& manager, int milliseconds) {
-  int64_t end = OsGetTime() + milliseconds;
-  while (OsGetTime() < end) {
-    manager.Update();
-    OsSleep(int(std::min<int64_t>(10, std::max<int64_t>(1, end - OsGetTime()))));
-  }
-}
-
 bool RunUntilStopped(SoundManager& manager, const SoundSource& source, int timeout_ms = 3000) {
   int64_t end = OsGetTime() + timeout_ms;
   while (OsGetTime() < end && !source.IsStopped()) PlayFor(manager, 10);
   return source.IsStopped();
 }
 
-// --- Analysis of the written mix ---
-
-constexpr int kBlockMs = 10;
-constexpr double kSilence = 0.01;
-
-struct Mix {
-  int rate = 0;
-  std::vector<double> left;  // the left channel; every test sound sits at the centre or is in both channels
-
-  int Block() const { return rate * kBlockMs / 1000; }
-  int Blocks() const { return int(left.size()) / Block(); }
-
-  double BlockRms(int block) const {
-    double sum = 0;
-    for (int i = block * Block(); i < (block + 1) * Block(); ++i) sum += left[size_t(i)] * left[size_t(i)];
-    return std::sqrt(sum / Block());
-  }
-
-  // Amplitude of one frequency over [begin_ms, end_ms).
-  double Tone(double frequency, int begin_ms, int end_ms) const {
-    int begin = std::max(0, rate * begin_ms / 1000), end = std::min(int(left.size()), rate * end_ms / 1000);
-    if (end <= begin) return 0;
-    double re = 0, im = 0;
-    for (int i = begin; i < end; ++i) {
-      double phase = 2 * std::numbers::pi * frequency * i / rate;
-      re += left[size_t(i)] * std::cos(phase);
-      im += left[size_t(i)] * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / (end - begin);
-  }
-
-  // Stretches of sound in milliseconds, [begin, end).
-  struct Run {
-    int begin, end;
-    int Length() const { return end - begin; }
-  };
-  std::vector<Run> Runs() const {
-    std::vector<Run> runs;
-    for (int b = 0; b < Blocks(); ++b) {
-      if (BlockRms(b) < kSilence) continue;
-      if (!runs.empty() && runs.back().end == b * kBlockMs)
-        runs.back().end += kBlockMs;
-      else
-        runs.push_back({b * kBlockMs, (b + 1) * kBlockMs});
-    }
-    return runs;
-  }
-};
-
-Mix ReadMix() {
-  Mix mix;
-  SF_INFO info = {};
-  SNDFILE* file = sf_open(MixPath().c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << "no mix written: " << sf_strerror(nullptr);
-  if (!file) return mix;
-  mix.rate = info.samplerate;
-  std::vector<double> frames(size_t(info.frames) * size_t(info.channels));
-  sf_count_t got = sf_readf_double(file, frames.data(), info.frames);
-  sf_close(file);
-  for (sf_count_t f = 0; f < got; ++f) mix.left.push_back(frames[size_t(f * info.channels)]);
-  return mix;
-}
+Mix ReadMix() { return sound_test::ReadMix(MixPath()); }
 
 std::string Describe(const std::vector<Mix::Run>& runs) {
   std::string text;

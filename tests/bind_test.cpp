@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "LuaRun.h"
+
 namespace {
 
 // ---- Things to bind -------------------------------------------------------------------------------------------
@@ -128,20 +130,7 @@ class Bind : public ::testing::Test {
   }
 
   // Runs a chunk that returns one value; the value as text, or "error: " and the message.
-  std::string Run(const std::string& code) {
-    int top = lua_gettop(L);
-    std::string result;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-      result = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L, code); }
 
   lua_State* L = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "bind.h"
 #include "core.h"
 #include "host_test_support.h"
+#include "LuaRun.h"
 
 namespace {
 
@@ -86,19 +87,7 @@ class ScriptApiGui : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  std::string Run(const std::string& code) {
-    std::string result;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-      result = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_pop(L, 1);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L, code); }
 
   // Draws the test picture and shows it.
   void ShowPicture() {

@@ -18,6 +18,7 @@
 #include "Vell/Image.h"
 #include "Vell/Stream.h"
 #include "os.h"
+#include "LuaRun.h"
 
 namespace {
 
@@ -62,19 +63,7 @@ class ScriptApi : public ::testing::Test {
   }
 
   // Runs a chunk returning one value: its tostring, or "error: " and the message.
-  std::string Run(const std::string& code) {
-    std::string result;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-      result = std::string("error: ") + lua_tostring(L, -1);
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_pop(L, 1);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L, code); }
 
   lua_State* L = nullptr;
   fs::path old_cwd_;

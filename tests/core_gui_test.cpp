@@ -13,6 +13,7 @@
 #include "GlTestWindow.h"
 #include "Vell/Base.h"
 #include "core.h"
+#include "LuaRun.h"
 
 namespace {
 
@@ -105,19 +106,7 @@ class GlHolders : public ::testing::Test {
     FlushDeletionQueues();
   }
 
-  std::string Run(const std::string& code) {
-    std::string result;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") || lua_pcall(L, 0, 1, 0)) {
-      result = "error: " + std::string(lua_tostring(L, -1));
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_settop(L, 0);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L, code, "=test"); }
   GLuint Number(const std::string& code) { return GLuint(std::stoul(Run(code))); }
 
   GlTestWindow window_;

@@ -16,6 +16,7 @@
 #include "Vell/System.h"
 #include "core.h"
 #include "host_test_support.h"
+#include "LuaRun.h"
 
 namespace {
 
@@ -318,19 +319,7 @@ class KeyGlobalsTest : public KeyListTest {
     RegisterKeyApi(L_);
   }
   // Runs a chunk and returns its one result as text, or "error: " and the message.
-  std::string Run(const std::string& code) {
-    std::string result;
-    if (luaL_loadstring(L_, code.c_str()) || lua_pcall(L_, 0, 1, 0)) {
-      result = std::string("error: ") + lua_tostring(L_, -1);
-    } else {
-      lua_getglobal(L_, "tostring");
-      lua_insert(L_, -2);
-      lua_call(L_, 1, 1);
-      result = lua_tostring(L_, -1);
-    }
-    lua_settop(L_, 0);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L_, code); }
   std::string Down(const std::string& name) { return Run("return IsKeyDownFrame(\"" + name + "\")"); }
   std::string Pressed(const std::string& name) { return Run("return WasKeyPressed_Frame(\"" + name + "\")"); }
 };

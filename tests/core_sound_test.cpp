@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "SoundTestSupport.h"
 #include "Vell/Os.h"
 #include "Vell/Sound.h"
 #include "host_test_support.h"
@@ -33,21 +34,9 @@ const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new host_te
 
 // ---- Fixture helpers ------------------------------------------------------------------------------------------
 
-// A sine tone in any format libsndfile writes.
-void WriteTone(const std::string& path, int format, double frequency, double seconds, double amplitude = 0.4) {
-  SF_INFO info = {};
-  info.samplerate = 44100;
-  info.channels = 1;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-  int frames = int(seconds * info.samplerate);
-  std::vector<float> samples(static_cast<size_t>(frames));
-  for (int f = 0; f < frames; ++f)
-    samples[size_t(f)] = float(amplitude * std::sin(2 * std::numbers::pi * frequency * f / info.samplerate));
-  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
-  sf_close(file);
-}
+using sound_test::Mix;
+using sound_test::PlayFor;
+using sound_test::WriteTone;
 
 struct Format {
   const char* extension;
@@ -78,62 +67,6 @@ int CountLogLines(const std::string& text) {
   return count;
 }
 
-// Lets the device play, updating the manager as a frame loop would.
-void PlayFor(SoundManager& manager, int milliseconds) {
-  int64_t end = OsGetTime() + milliseconds;
-  while (OsGetTime() < end) {
-    manager.Update();
-    OsSleep(5);
-  }
-}
-
-// The left channel of the written mix.
-struct Mix {
-  int rate = 0;
-  std::vector<double> left;
-
-  // Amplitude of one frequency over the whole mix.
-  double Tone(double frequency) const {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < left.size(); ++i) {
-      double phase = 2 * std::numbers::pi * frequency * double(i) / rate;
-      re += left[i] * std::cos(phase);
-      im += left[i] * std::sin(phase);
-    }
-    return left.empty() ? 0 : 2 * std::hypot(re, im) / double(left.size());
-  }
-
-  // The ratio of two tones' amplitudes where both sound: the plays of one chunk may reach the device a mix
-  // period or more apart, so the median is taken over Hann-windowed 40 ms blocks that hold both at level.
-  double ToneRatio(double numerator, double denominator) const {
-    const size_t block = size_t(rate) * 40 / 1000;
-    std::vector<double> hann(block);
-    for (size_t i = 0; i < block; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(block));
-    auto amplitude = [&](double frequency, size_t begin) {
-      double re = 0, im = 0;
-      for (size_t i = 0; i < block; ++i) {
-        double phase = 2 * std::numbers::pi * frequency * double(begin + i) / rate;
-        re += hann[i] * left[begin + i] * std::cos(phase);
-        im += hann[i] * left[begin + i] * std::sin(phase);
-      }
-      return std::hypot(re, im);
-    };
-    std::vector<std::pair<double, double>> blocks;
-    double top_n = 0, top_d = 0;
-    for (size_t begin = 0; begin + block <= left.size(); begin += block / 2) {
-      blocks.emplace_back(amplitude(numerator, begin), amplitude(denominator, begin));
-      top_n = std::max(top_n, blocks.back().first);
-      top_d = std::max(top_d, blocks.back().second);
-    }
-    std::vector<double> ratios;
-    for (auto [n, d] : blocks)
-      if (n > 0.9 * top_n && d > 0.9 * top_d) ratios.push_back(n / d);
-    if (ratios.empty()) return 0;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    return ratios[ratios.size() / 2];
-  }
-};
-
 // ---- Fixture: a wave device, a manager set as the process's, a scratch working directory ---------------------
 
 class ScriptSound : public ::testing::Test {
@@ -143,9 +76,7 @@ class ScriptSound : public ::testing::Test {
     dir_ = host_test::MakeTempDir();
     fs::create_directory(dir_ + "/data");
     fs::current_path(dir_);
-    mix_path_ = dir_ + "/mix.wav";
-    UseConfig("[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\noutput-limiter=false\n[wave]\nfile=" +
-              mix_path_ + "\n");
+    sound_test::UseWaveDevice(ConfigPath(), MixPath());
   }
   void TearDown() override {
     CloseDevice();
@@ -154,13 +85,9 @@ class ScriptSound : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // OpenAL Soft reads its configuration once per process, at the first device call.
-  void UseConfig(const std::string& text) {
-    std::string path = dir_ + "/alsoft.conf";
-    host_test::WriteFile(path, text);
-    setenv("ALSOFT_CONF", path.c_str(), 1);
-    unsetenv("ALSOFT_DRIVERS");
-  }
+  std::string ConfigPath() const { return dir_ + "/alsoft.conf"; }
+  std::string MixPath() const { return dir_ + "/mix.wav"; }
+  void UseConfig(const std::string& text) { sound_test::UseConfig(ConfigPath(), text); }
 
   void OpenDevice() {
     manager_ = std::make_unique<SoundManager>();
@@ -173,19 +100,7 @@ class ScriptSound : public ::testing::Test {
     manager_.reset();
   }
 
-  Mix ReadMix() {
-    Mix mix;
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(mix_path_.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << "no mix written";
-    if (!file) return mix;
-    mix.rate = info.samplerate;
-    std::vector<double> frames(size_t(info.frames) * size_t(info.channels));
-    sf_count_t got = sf_readf_double(file, frames.data(), info.frames);
-    sf_close(file);
-    for (sf_count_t f = 0; f < got; ++f) mix.left.push_back(frames[size_t(f * info.channels)]);
-    return mix;
-  }
+  Mix ReadMix() { return sound_test::ReadMix(MixPath()); }
 
   // Runs a chunk; "" or the error message.
   std::string Run(const std::string& code) {
@@ -206,7 +121,6 @@ class ScriptSound : public ::testing::Test {
   std::unique_ptr<SoundManager> manager_;
   fs::path old_cwd_;
   std::string dir_;
-  std::string mix_path_;
 };
 
 // ---- Volume quantisation and the cache ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "LuaRun.h"
 
 namespace {
 
@@ -97,21 +98,7 @@ class LuaHost : public ::testing::Test {
     InitLua(2, argv);
   }
   // Runs a chunk in the engine's state; returns its one result as text, or "error: " and the message.
-  std::string Run(const std::string& code) {
-    lua_State* L = GetLuaState();
-    int top = lua_gettop(L);
-    std::string result;
-    if (luaL_loadstring(L, code.c_str()) || lua_pcall(L, 0, 1, 0)) {
-      result = "error: " + std::string(lua_tostring(L, -1));
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_settop(L, top);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(GetLuaState(), code); }
 
   fs::path old_cwd_, dir_;
 };
@@ -414,19 +401,7 @@ class BareLua : public ::testing::Test {
   }
   void TearDown() override { lua_close(L); }
 
-  std::string Run(const std::string& code) {
-    std::string result;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") || lua_pcall(L, 0, 1, 0)) {
-      result = "error: " + std::string(lua_tostring(L, -1));
-    } else {
-      lua_getglobal(L, "tostring");
-      lua_insert(L, -2);
-      lua_call(L, 1, 1);
-      result = lua_tostring(L, -1);
-    }
-    lua_settop(L, 0);
-    return result;
-  }
+  std::string Run(const std::string& code) { return lua_test::Run(L, code, "=test"); }
 
   lua_State* L = nullptr;
 };
