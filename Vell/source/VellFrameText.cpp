@@ -1,6 +1,6 @@
-// VellFrameWidgets: text frames (plain, marked-up and the fps counter) with the markup parser and the line
+// VellFrameText: text frames (plain, marked-up and the fps counter) with the markup parser and the line
 // breaking and layout of marked-up text.
-#include "Vell/VellFrameWidgets.h"
+#include "Vell/VellFrameText.h"
 
 #include <algorithm>
 #include <cstdint>
