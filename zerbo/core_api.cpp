@@ -33,7 +33,8 @@ constexpr TexturePath kTexturePaths[] = {{"data/", ".png"}, {"data/", ".jpg"}, {
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
-// Every texture a script loaded; reachable until exit, never freed (a script may hold any of them).
+// Every texture the open Lua state loaded (a script may hold any of them); freed when the state closes. Never
+// destroyed itself, so a texture left at exit is not freed after the window and its registries are gone.
 std::vector<WrappedTex*>* gScriptTextures = new std::vector<WrappedTex*>;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
@@ -92,6 +93,11 @@ bool WritePng(FILE* file, int width, int height, const std::vector<unsigned char
 WrappedTex::WrappedTex(Image* image, const std::string& name)
     : texture_(new Texture(image, GL_LINEAR, GL_LINEAR)), image_(image), name_(name) {}
 
+WrappedTex::~WrappedTex() {
+  delete texture_;
+  delete image_;
+}
+
 int WrappedTex::GetWidth() const { return image_->GetWidth(); }
 int WrappedTex::GetHeight() const { return image_->GetHeight(); }
 int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
@@ -142,6 +148,13 @@ WrappedTex* LoadScriptTexture(const std::string& name) {
   }
   return nullptr;
 }
+
+void ReleaseScriptTextures() {
+  for (WrappedTex* texture : *gScriptTextures) delete texture;
+  gScriptTextures->clear();
+}
+
+int GetNumScriptTextures() { return int(gScriptTextures->size()); }
 
 bool ScreenshotTo(const std::string& path) {
   if (!HasOpenWindow()) return false;  // no context to read from
