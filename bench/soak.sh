@@ -132,10 +132,18 @@ varying=' keys clicks drawcalls glcalls channelsplaying luamemory '
 counts() { tr ' ' '\n' <<<"$1" | while IFS='=' read -r k v; do [[ "$varying" == *" $k "* ]] || echo "$k=$v"; done; }
 growth=$((final_rss - baseline_rss))
 echo "soak: $reloads reloads in $((SECONDS - start)) s"
-echo "soak: resident after warm-up ${baseline_rss} kB, at the end ${final_rss} kB, growth ${growth} kB (limit ${rss_limit_kb} kB)"
+echo "soak: resident after warm-up ${baseline_rss} kB, at the end ${final_rss} kB," \
+  "growth ${growth} kB (limit ${rss_limit_kb} kB)"
 echo "soak: stats after warm-up: $baseline_stats"
 echo "soak: stats at the end:    $final_stats"
 status=0
+# The keys and clicks reached the stage (the counts cross the reloads in its saved state).
+keys=$(tr ' ' '\n' <<<"$final_stats" | sed -n 's/^keys=//p')
+clicks=$(tr ' ' '\n' <<<"$final_stats" | sed -n 's/^clicks=//p')
+if ((${keys:-0} < reloads || ${clicks:-0} < reloads / 2)); then
+  echo "soak: FAILED: the stage saw ${keys:-0} keys and ${clicks:-0} clicks in $reloads reloads" >&2
+  status=1
+fi
 if [[ "$(counts "$baseline_stats")" != "$(counts "$final_stats")" ]]; then
   echo "soak: FAILED: object counts changed:" >&2
   diff <(counts "$baseline_stats") <(counts "$final_stats") >&2 || true

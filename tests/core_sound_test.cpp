@@ -253,6 +253,21 @@ TEST_F(ScriptSound, FinishedSourcesArePurgedAtEachPlayAndShutDownStopsTheRest) {
   EXPECT_EQ(Run("loop:Stop()"), "");
 }
 
+TEST_F(ScriptSound, LoopsStopWhenTheirStateClosesAndSoundsPlayingOncePlayOn) {
+  WriteSound("long", ".wav", 440, 5);
+  OpenDevice();
+  ASSERT_EQ(Run("a = ControlSound_Core('long', 1, true) b = ControlSound_Core('long', 0.5, true) "
+                "once = ControlSound_Core('long', 1, false) PlaySound_Core('long', 1) b:Stop()"),
+            "");
+  EXPECT_EQ(manager_->GetNumPlayingChannels(), 3);
+  const int stopped = CountLogLines("] stopped");
+  StopScriptLoops();
+  EXPECT_EQ(manager_->GetNumPlayingChannels(), 2);
+  EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);  // the loop the script had stopped is left alone
+  StopScriptLoops();
+  EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);
+}
+
 TEST_F(ScriptSound, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {
   OpenDevice();
   for (const char* code : {"ControlSound_Core('x', 1)", "ControlSound_Core(1, 1, true)",

@@ -11,6 +11,8 @@
 
 #include "Vell/Base.h"
 #include "Vell/Color.h"
+#include "Vell/Font.h"
+#include "Vell/Sound.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
@@ -18,6 +20,7 @@
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 #include "bind.h"
+#include "core_sound.h"
 #include "os.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
@@ -175,6 +178,34 @@ void SetNoTexture() {
   glMatrixMode(GL_MODELVIEW);
 }
 
+bind::Pushed GetStats(lua_State* L) {
+  const GlStats gl = GetGlStats();
+  SoundManager* sound = GetSoundManager();
+  const double lua_kilobytes = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
+  lua_createtable(L, 0, 16);
+  auto set = [L](const char* key, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+  };
+  set("textures", gl.textures);
+  set("displaylists", gl.display_lists);
+  set("framebuffers", gl.framebuffers);
+  set("renderbuffers", gl.renderbuffers);
+  set("programs", gl.programs);
+  set("shaders", gl.shaders);
+  set("texturememory", double(gl.texture_bytes));
+  set("drawcalls", double(gl.draw_calls));
+  set("glcalls", double(gl.gl_calls));
+  set("textframes", GetNumTextFrames());
+  set("fancytextframes", GetNumFancyTextFrames());
+  set("fontatlases", GetNumFontBitmaps());
+  set("textrenderers", GetNumTextRenderers());
+  set("soundscached", GetSoundCacheSize());
+  set("channelsplaying", sound ? sound->GetNumPlayingChannels() : 0);
+  set("luamemory", lua_kilobytes);
+  return {1};
+}
+
 void RegisterScriptApi(lua_State* L) {
   bind::Def<&MakeConfigDirectory>(L, "MakeConfigDirectory");
   bind::Def<&GetConfigDirectory>(L, "GetConfigDirectory");
@@ -183,6 +214,7 @@ void RegisterScriptApi(lua_State* L) {
   bind::Def<&SetNoTexture>(L, "SetNoTexture");
   bind::Def<&TextSetColor>(L, "Text_SetColor");
   bind::Def<&LoadScriptTexture>(L, "Texture");
+  bind::Def<&GetStats>(L, "GetStats");
 
   // Scripts cannot make a Color, so SetColor cannot be called with one; it stays registered as it always was.
   // The name is only for argument errors.

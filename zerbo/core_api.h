@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Vell/VellFrameWidgets.h"
+#include "bind.h"
 
 class Image;
 class Texture;
@@ -73,6 +74,9 @@ bool ScreenshotTo(const std::string& path);
 
 // SetNoTexture(): texturing off and the texture matrix back to identity.
 void SetNoTexture();
+
+// GetStats(): a table of the live engine objects and of the last frame's work (docs/script-api.md).
+bind::Pushed GetStats(lua_State* L);
 
 // Registers MakeConfigDirectory, GetConfigDirectory, GetDesktopDirectory, ScreenshotTo, SetNoTexture,
 // Text_SetColor, Texture and the classes "FancyTextFrame_Make", "TextFrame_Make" and "WrappedTex_Internal".

@@ -72,6 +72,12 @@ void RegisterEngineApi(lua_State* L) {
   RegisterSoundApi(L);
 }
 
+// Nothing of a closed Lua state can reach its textures or its looping sounds any more.
+void ReleaseClosedState() {
+  ReleaseScriptTextures();
+  StopScriptLoops();
+}
+
 void CreateLayer() { gLayer = new Layer; }
 
 void DestroyLayer() {
@@ -167,7 +173,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   seams.register_api = &RegisterEngineApi;
   seams.create_layer = &CreateLayer;
   seams.destroy_layer = &DestroyLayer;
-  seams.release_closed_state = &ReleaseScriptTextures;
+  seams.release_closed_state = &ReleaseClosedState;
   InitLua(argc, argv);
 
   gRun.argc = argc;

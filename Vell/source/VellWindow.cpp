@@ -223,6 +223,7 @@ int VellWindow::Think(int dt) {
   root_->Render();
   int t0 = ClockNow();
   OsSwapBuffers(os_data_);
+  EndGlStatsFrame();
   return ClockNow() - t0;
 }
 

@@ -33,6 +33,10 @@ constexpr int kFontCharCount = 128;
 // open the release waits for the last of them to close. A later font load starts the library again.
 void ShutDownFontLibrary();
 
+// Glyph atlases and text renderers alive in the process, for statistics.
+int GetNumFontBitmaps();
+int GetNumTextRenderers();
+
 // One glyph atlas with the metrics of its characters. Lookups of characters outside 0 to 127 answer "no glyph":
 // an empty ink box (x2 = x1 - 1, y2 = y1 - 1) at the pen and no advance.
 class FontBitmap {

@@ -3,17 +3,17 @@
 -- sounds, answers keys and the mouse, and makes and drops GL holders. After each load it reports, once the
 -- first full frame is done, one "soak: loaded N" line with GetStats() so the driver can sample.
 local W, H = GetScreenX(), GetScreenY()
--- The load count crosses each reload in the shipped layer's `saved` table, restored after this file runs.
-local loads = 1
-saved.loads = loads
+-- The counts cross each reload in the shipped layer's `saved` table, restored after this file runs.
+local totals = {loads = 1, keys = 0, clicks = 0}
+saved.totals = totals
 function restored(state)
-  loads = (state.loads or 0) + 1
-  state.loads = loads
+  totals = state.totals or totals
+  totals.loads = totals.loads + 1
+  state.totals = totals
 end
 
 local frames_since_load = 0
 local clock = 0
-local keys, clicks = 0, 0
 
 -- 40 plain and 10 marked-up text frames; their texts change every frame.
 local texts, fancy = {}, {}
@@ -68,7 +68,7 @@ if complete ~= "FRAMEBUFFER_COMPLETE" then print("soak: framebuffer " .. complet
 local loop = ControlSound_Core("tone", 0.25, true)
 
 local function stats_line()
-  local s = GetStats and GetStats() or {}
+  local s = GetStats()
   local keys_sorted = {}
   for k in pairs(s) do keys_sorted[#keys_sorted + 1] = k end
   table.sort(keys_sorted)
@@ -89,13 +89,14 @@ function UI_Loop(ms)
   gl.NewList(scratch_list:get(), "COMPILE") gl.EndList()
   if frames_since_load % 30 == 0 then PlaySound_Core("tone", 0.5) end
   if frames_since_load == 3 then
-    print("soak: loaded " .. loads .. " keys=" .. keys .. " clicks=" .. clicks .. " " .. stats_line())
+    print("soak: loaded " .. totals.loads .. " keys=" .. totals.keys .. " clicks=" .. totals.clicks .. " " ..
+          stats_line())
   end
 end
 
 function UI_Key(name, character, kind)
   if kind == "press" or kind == "press_double" then
-    if name == "mouse_left" then clicks = clicks + 1 else keys = keys + 1 end
+    if name == "mouse_left" then totals.clicks = totals.clicks + 1 else totals.keys = totals.keys + 1 end
     if name == "escape" then
       loop:Stop()
       print("soak: exit " .. stats_line())
@@ -152,7 +153,7 @@ function render()
   end
 
   for i, frame in ipairs(texts) do
-    frame:SetText("line " .. i .. " at " .. math.floor(clock / 100) % 50 .. " keys " .. keys)
+    frame:SetText("line " .. i .. " at " .. math.floor(clock / 100) % 50 .. " keys " .. totals.keys)
     frame:UpdateSize(W, H)
     frame:SetPosition(10 + (i - 1) % 4 * 250, 150 + math.floor((i - 1) / 4) * 22, 0, 0, W - 1, H - 1)
     frame:Render()
