@@ -240,7 +240,10 @@ TEST_F(ScriptSound, FinishedSourcesArePurgedAtEachPlayAndShutDownStopsTheRest) {
   OpenDevice();
   ASSERT_EQ(Run("PlaySound_Core('blip', 1) PlaySound_Core('blip', 0.5) PlaySound_Core('long', 1)"), "");
   EXPECT_EQ(GetNumActiveSources(), 3);
-  PlayFor(*manager_, 250);
+  // Until the mixer has played both blips to their end; only the long sound is left.
+  const int64_t deadline = OsGetTime() + 10000;
+  while (manager_->GetNumPlayingChannels() > 1 && OsGetTime() < deadline) PlayFor(*manager_, 10);
+  ASSERT_EQ(manager_->GetNumPlayingChannels(), 1);
   ASSERT_EQ(Run("PlaySound_Core('blip', 1)"), "");
   EXPECT_EQ(GetNumActiveSources(), 2);  // the long one and the new blip
   EXPECT_EQ(GetSoundCacheSize(), 3);

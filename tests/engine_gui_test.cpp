@@ -203,14 +203,20 @@ class EngineRun {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
-  // xdotool on the engine's window, focused first. The frame that sees a focus change drops that frame's input,
-  // so the keys wait a few frames after the focus. A key that closes the window may leave xdotool nothing to
-  // send its release to: then its failure is expected.
+  // xdotool on the engine's window. The first call focuses the window and waits until the engine logs that it
+  // saw the focus change: the frame that sees it drops its input, and input sent after that line counts. A key
+  // that closes the window may leave xdotool nothing to send its release to: then its failure is expected.
   void Xdotool(std::vector<std::string> args, bool may_fail = false) {
-    std::vector<std::string> all{"xdotool", "search",      "--sync", "--all", "--pid", std::to_string(pid_),
-                                 "--name",  "Ovrel Tamsk", "windowfocus", "--sync", "%1", "sleep", "0.3"};
-    all.insert(all.end(), args.begin(), args.end());
-    int result = RunProgram(all);
+    if (!focused_) {
+      ASSERT_EQ(RunProgram({"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_), "--name",
+                            "Ovrel Tamsk", "windowfocus", "--sync", "%1"}),
+                0)
+          << "xdotool could not focus the window";
+      ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
+      focused_ = true;
+    }
+    args.insert(args.begin(), "xdotool");
+    int result = RunProgram(args);
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }
@@ -237,6 +243,7 @@ class EngineRun {
 
   std::string dir_;
   bool leak_check_ = true;
+  bool focused_ = false;
   pid_t pid_ = 0;
   int status_ = 0;
 };
@@ -296,24 +303,29 @@ TEST(EngineLoop, ClosingTheWindowSavesTheStateAndExitsWithZero) {
 
 TEST(EngineLoop, F12ReloadsOncePerPressAndCarriesTheState) {
   EngineRun run;
+  // Every load counts its frames from 1 and logs them as "load N frame M".
   run.Standard(R"(
     local frames = 0
+    local load = 1
     print("screen " .. GetScreenX() .. " " .. GetScreenY())
-    function UI_Loop(ms) frames = frames + 1 if frames == 3 then print("ready") end end
+    function UI_Loop(ms) frames = frames + 1 print("load " .. load .. " frame " .. frames) end
     function UI_Key(name, character, kind) if name == "escape" and kind == "release" then TriggerExit() end end
     function fuckshit()
-      local s = "state " .. math.floor(os.clock() * 1e6) .. " " .. frames
+      local s = "state " .. math.floor(os.clock() * 1e6) .. " " .. frames .. " " .. load
       print("saving " .. s)
       return s
     end
-    function de_fuckshit(s) print("restored " .. s) end
+    function de_fuckshit(s) print("restored " .. s) load = tonumber(s:match("(%d+)$")) + 1 end
   )");
   run.Start();
-  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+  ASSERT_TRUE(run.WaitFor("load 1 frame 3")) << run.Log();
   run.Xdotool({"key", "F12"});
-  ASSERT_TRUE(run.WaitFor("restored")) << run.Log();
-  // Held for many frames: one more reload.
-  run.Xdotool({"keydown", "F12", "sleep", "0.6", "keyup", "F12", "sleep", "0.3", "key", "Escape"});
+  ASSERT_TRUE(run.WaitFor("load 2 frame 3")) << run.Log();
+  // Held for many frames: one more reload, on the frame it goes down.
+  run.Xdotool({"keydown", "F12"});
+  ASSERT_TRUE(run.WaitFor("load 3 frame 20")) << run.Log();
+  run.Xdotool({"keyup", "F12"});
+  run.Xdotool({"key", "Escape"}, true);
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();
 
@@ -353,7 +365,7 @@ TEST(EngineLoop, HoldersCollectedByAReloadAreDeletedAtTheEndOfThatFrame) {
   )");
   run.Start();
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
-  run.Xdotool({"key", "F12"});
+  run.Xdotool({"key", "F12"}, true);  // the reload's first frame closes the window, perhaps before the key's release
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();
   std::vector<std::string> made = Messages(log, "made ");

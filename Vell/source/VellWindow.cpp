@@ -204,6 +204,10 @@ int VellWindow::Think(int dt) {
   root_->Think(dt);
   input_->Think(input_reset_pending_ || !is_in_focus_ || focus_changed, dt);
   input_reset_pending_ = false;
+  // After this frame's input was taken (and dropped): whoever drives the window (a test, a tool) knows from
+  // this line that input sent from now on arrives in a later frame and counts.
+  if (focus_changed)
+    LOGF("window: focus changed, %s; this frame's input dropped", is_in_focus_ ? "in focus" : "out of focus");
   // Frame logic or a key handler may have closed the window.
   if (!is_created_) return 0;
 
