@@ -57,21 +57,6 @@ EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
 
-void RegisterGlTable(lua_State* L) {
-  RegisterGl(L);
-  RegisterGlExt(L);
-}
-
-// The script interface beyond the core module's own functions and classes, in registration order.
-void RegisterEngineApi(lua_State* L) {
-  bind::Def<&GetScreenHeight>(L, "GetScreenY");
-  bind::Def<&GetScreenWidth>(L, "GetScreenX");
-  RegisterPerfbarApi(L);
-  RegisterScriptApi(L);
-  RegisterKeyApi(L);
-  RegisterSoundApi(L);
-}
-
 void CreateLayer() { gLayer = new Layer; }
 
 void DestroyLayer() {
@@ -104,6 +89,22 @@ void FlushOrDropDeletionQueues() {
 }
 
 }  // namespace
+
+// ---- Script interface -----------------------------------------------------------------------------------------
+
+void RegisterGlTable(lua_State* L) {
+  RegisterGl(L);
+  RegisterGlExt(L);
+}
+
+void RegisterEngineApi(lua_State* L) {
+  bind::Def<&GetScreenHeight>(L, "GetScreenY");
+  bind::Def<&GetScreenWidth>(L, "GetScreenX");
+  RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
+  RegisterKeyApi(L);
+  RegisterSoundApi(L);
+}
 
 // ---- Screen size ----------------------------------------------------------------------------------------------
 
