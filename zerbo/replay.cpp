@@ -355,6 +355,8 @@ void EndReplaySession() {
   s.started = false;
 }
 
+WindowStepTap& GetReplayStepTap() { return gSession.tap; }
+
 int GetReplayFrameNumber() { return gSession.frame_number; }
 
 void EndRecordingOnCrash() {

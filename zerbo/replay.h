@@ -42,6 +42,10 @@ bool EndReplayFrame();
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 
+// The session's tap, which the window calls for each step (exposed for the recording benchmark).
+class WindowStepTap;
+WindowStepTap& GetReplayStepTap();
+
 // The number of the frame running (or last run), from 1.
 int GetReplayFrameNumber();
 
