@@ -104,6 +104,7 @@ void RegisterEngineApi(lua_State* L) {
   RegisterScriptApi(L);
   RegisterKeyApi(L);
   RegisterSoundApi(L);
+  RegisterRecordedClocks(L);
 }
 
 // ---- Screen size ----------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,7 @@ struct Session {
   Recording playback;
   size_t play_index = 0;  // the frame being played
   size_t step_index = 0;  // its next step
+  size_t clock_index = 0;  // its next clock read
   bool told_divergence = false;
 
   // The frame running.
@@ -82,6 +84,7 @@ struct Session {
   bool in_frame = false;
   FrameEncoder encoder;
   std::string frame_bytes;  // reused for each finished frame
+  std::vector<double> pending_clock_reads;  // read outside a frame (start-up): they go into the next one
 
   // The kept tail and the file being recorded.
   std::deque<TailFrame> tail;
@@ -185,7 +188,78 @@ void KeepInTail(const std::string& bytes, int loop_ms) {
   }
 }
 
+// What a script reads from a clock: the recorded value in a replay, the live one otherwise; recorded either way.
+double TakeClockRead(double live) {
+  Session& s = gSession;
+  double value = live;
+  if (const RecordedFrame* frame = PlayingFrame()) {
+    if (s.clock_index < frame->clock_reads.size())
+      value = frame->clock_reads[s.clock_index++];
+    else
+      Diverged("a clock read that the recording does not have");
+  }
+  if (s.in_frame)
+    s.encoder.AddClockRead(value);
+  else
+    s.pending_clock_reads.push_back(value);
+  return value;
+}
+
+// os.clock(): processor seconds.
+int RecordedOsClock(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_call(L, 0, 1);
+  double live = lua_tonumber(L, -1);
+  lua_pushnumber(L, TakeClockRead(live));
+  return 1;
+}
+
+// os.time([table]): with a table it only converts, which needs no recording.
+int RecordedOsTime(lua_State* L) {
+  int n = lua_gettop(L);
+  bool converts = n > 0 && !lua_isnil(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  if (converts) return lua_gettop(L);
+  double live = lua_tonumber(L, -1);
+  lua_settop(L, 0);
+  lua_pushnumber(L, TakeClockRead(live));
+  return 1;
+}
+
+// os.date([format [, time]]): without a time it formats the recorded os.time().
+int RecordedOsDate(lua_State* L) {
+  if (lua_isnoneornil(L, 2)) {
+    lua_settop(L, 1);
+    lua_pushnumber(L, TakeClockRead(double(time(nullptr))));
+  }
+  int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 }  // namespace
+
+// ---- Script clocks --------------------------------------------------------------------------------------------
+
+void RegisterRecordedClocks(lua_State* L) {
+  lua_getglobal(L, LUA_OSLIBNAME);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const std::pair<const char*, lua_CFunction> wrappers[] = {
+      {"clock", &RecordedOsClock}, {"time", &RecordedOsTime}, {"date", &RecordedOsDate}};
+  for (const auto& [name, wrapper] : wrappers) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
 
 // ---- The window step tap --------------------------------------------------------------------------------------
 
@@ -286,6 +360,8 @@ void BeginReplayFrame() {
   s.frame_number++;
   s.in_frame = true;
   s.encoder.Begin();
+  for (double value : s.pending_clock_reads) s.encoder.AddClockRead(value);
+  s.pending_clock_reads.clear();
   s.step_index = 0;
 }
 
@@ -326,6 +402,8 @@ bool EndReplayFrame() {
 
   if (const RecordedFrame* frame = PlayingFrame()) {
     if (s.step_index < frame->steps.size()) Diverged("the recording has window steps that this frame did not take");
+    if (s.clock_index < frame->clock_reads.size()) Diverged("the recording has clock reads that this frame did not make");
+    s.clock_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
     if (++s.play_index >= s.playback.frames.size()) {

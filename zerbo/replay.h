@@ -15,6 +15,8 @@
 // steps pass the session's tap), AfterReplayThink, ReplayLoopElapsed for UI_Loop, EndReplayFrame.
 #pragma once
 
+#include <lua.hpp>
+
 #include <cstddef>
 #include <string>
 
@@ -31,6 +33,9 @@ constexpr size_t kTailBytes = size_t(8) << 20;
 void StartReplaySession(int* argc, char*** argv, int width, int height);
 // Once the window is open: the session taps its steps; replays and fixed-step runs switch pacing off.
 void AttachReplaySession(VellWindow* window);
+
+// Replaces os.clock, os.time and os.date (without a time) by versions whose values are recorded and replayed.
+void RegisterRecordedClocks(lua_State* L);
 
 void BeginReplayFrame();
 // Writes the shot of this frame when one was asked for.
