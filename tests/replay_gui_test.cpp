@@ -123,6 +123,38 @@ TEST(Replay, ARunDrivenWithXdotoolReplaysExactlyTwice) {
   }
 }
 
+// A window closed from outside ends the recorded run; its replay closes at the same frame and shuts down alike.
+TEST(Replay, AWindowClosedFromOutsideIsReplayedAsAClose) {
+  const char stage[] = R"(
+    local frame = 0
+    function UI_Loop(ms)
+      frame = frame + 1
+      print("seen loop " .. frame)
+      if frame == 3 then print("ready") end
+    end
+    function fuckshit() print("seen saved at " .. frame) return tostring(frame) end
+  )";
+  std::string recording = host_test::MakeTempDir() + "/closed.rec";
+  EngineRun record;
+  record.Standard(stage);
+  record.SkipLeakCheck();
+  record.Start({"--record=" + recording});
+  ASSERT_TRUE(record.WaitFor("ready")) << record.Log();
+  ASSERT_TRUE(CloseWindowLikeWindowManager(record.FindWindow()));
+  ASSERT_EQ(record.Wait(), 0) << record.Log();
+  const std::vector<std::string> recorded = Seen(record.Log());
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back().rfind("seen saved at ", 0), 0u) << record.Log();
+
+  EngineRun replay;
+  replay.Standard(stage);
+  replay.SkipLeakCheck();
+  replay.Start({"--replay=" + recording});
+  ASSERT_EQ(replay.Wait(), 0) << replay.Log();
+  EXPECT_EQ(Seen(replay.Log()), recorded) << replay.Log();
+  EXPECT_TRUE(Messages(replay.Log(), "replay: frame").empty()) << replay.Log();
+}
+
 TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   const char stage[] = R"(
     local frame = 0
