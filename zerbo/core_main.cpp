@@ -24,6 +24,7 @@
 #include "core_sound.h"
 #include "debug.h"
 #include "perfbar.h"
+#include "replay.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -56,21 +57,6 @@ struct EngineRun {
 EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
-
-void RegisterGlTable(lua_State* L) {
-  RegisterGl(L);
-  RegisterGlExt(L);
-}
-
-// The script interface beyond the core module's own functions and classes, in registration order.
-void RegisterEngineApi(lua_State* L) {
-  bind::Def<&GetScreenHeight>(L, "GetScreenY");
-  bind::Def<&GetScreenWidth>(L, "GetScreenX");
-  RegisterPerfbarApi(L);
-  RegisterScriptApi(L);
-  RegisterKeyApi(L);
-  RegisterSoundApi(L);
-}
 
 // Nothing of a closed Lua state can reach its textures or its looping sounds any more.
 void ReleaseClosedState() {
@@ -111,6 +97,23 @@ void FlushOrDropDeletionQueues() {
 
 }  // namespace
 
+// ---- Script interface -----------------------------------------------------------------------------------------
+
+void RegisterGlTable(lua_State* L) {
+  RegisterGl(L);
+  RegisterGlExt(L);
+}
+
+void RegisterEngineApi(lua_State* L) {
+  bind::Def<&GetScreenHeight>(L, "GetScreenY");
+  bind::Def<&GetScreenWidth>(L, "GetScreenX");
+  RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
+  RegisterKeyApi(L);
+  RegisterSoundApi(L);
+  RegisterRecordedClocks(L);
+}
+
 // ---- Screen size ----------------------------------------------------------------------------------------------
 
 int GetScreenWidth() { return gScreenWidth; }
@@ -143,6 +146,8 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   System::Init();
   SetFlagSettingsFile(kSettingsFile);
   RunEngineInitters(&argc, &argv);
+  // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
+  StartReplaySession(&argc, &argv, width, height);
 
   VellWindow* window = GetWindow();
   window->SetTitle(title);
@@ -156,6 +161,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   if (!window->Create(width, height, false, settings))
     CheckFailed(__FILE__, __LINE__, "window()->Create(width, height, false, gws)");
   window->SetVSync(true);
+  AttachReplaySession(window);
   LOGF("path: %s\n", GetWorkingDirectory().c_str());
 
   Font* font = LoadMainFont(font_file);
@@ -181,16 +187,19 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gRun.key_list = new KeyList;
   gRun.last_time = GetSystem()->GetTime();
   gRun.reload_key_was_down = false;
+  // A recording of a run that ended during start-up has nothing to play: the replay ends where that run did.
+  if (IsReplayPlayedOut()) window->Destroy();
 }
 
 bool RunEngineFrame() {
   System* system = GetSystem();
+  BeginReplayFrame();
   system->Think();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);
     now = system->GetTime();
-    CallScriptLoop(now - gRun.last_time);
+    CallScriptLoop(ReplayLoopElapsed(now - gRun.last_time));
   }
 
   // A held key reloads once, on the frame it goes down.
@@ -213,6 +222,8 @@ bool RunEngineFrame() {
   // would look as if it grew; hand them back.
   if (reload) malloc_trim(0);
   if (IsExitRequested()) GetWindow()->Destroy();
+  // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
+  if (EndReplayFrame()) GetWindow()->Destroy();
   gRun.last_time = now;
   return GetWindow()->IsCreated();
 }
@@ -222,6 +233,7 @@ void EngineShutDown() {
   gRun.key_list = nullptr;
   SaveScriptState();
   CloseLua();
+  EndReplaySession();
   ShutDownScriptSound();
   System::ShutDown();
   // The window deleted the root tableau with its frames; nothing draws text any more.

@@ -48,7 +48,8 @@
   X(glLoadMatrixd) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
   X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixd) X(glNewList) X(glNormal3d) X(glNormal3dv)     \
   X(glNormalPointer) X(glOrtho) X(glPassThrough) X(glPixelMapfv) X(glPixelStoref) X(glPixelStorei)              \
-  X(glPixelTransferf) X(glPixelZoom) X(glPointSize) X(glPolygonMode) X(glPolygonOffset) X(glPolygonStipple)     \
+  X(glPixelTransferf) X(glPixelTransferi) X(glPixelZoom) X(glPointSize) X(glPolygonMode) X(glPolygonOffset)    \
+  X(glPolygonStipple)                                                                                           \
   X(glPopAttrib) X(glPopClientAttrib) X(glPopMatrix) X(glPopName) X(glPrioritizeTextures) X(glPushAttrib)       \
   X(glPushClientAttrib) X(glPushMatrix) X(glPushName) X(glRasterPos2d) X(glRasterPos2dv) X(glRasterPos3d)       \
   X(glRasterPos3dv) X(glRasterPos4d) X(glRasterPos4dv) X(glReadBuffer) X(glReadPixels) X(glRectd) X(glRectdv)   \
