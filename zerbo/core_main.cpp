@@ -1,6 +1,7 @@
 // core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -22,7 +25,9 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "os.h"
 #include "perfbar.h"
+#include "version.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -34,6 +39,19 @@ constexpr int kMinWindowSize = 128;
 // Above every other child of the root tableau.
 constexpr int kPerfbarDepth = 100000;
 const Key kReloadKey = kKeyF12;
+
+// ---- Flags ----------------------------------------------------------------------------------------------------
+
+bool gFlagHeadless = false;
+bool gFlagAudioDebug = false;
+int gFlagHeadlessSetBy = 0;
+int gFlagAudioDebugSetBy = 0;
+[[maybe_unused]] const bool kFlagsDeclared =
+    (AddBoolFlag("headless", &gFlagHeadless, &gFlagHeadlessSetBy, false,
+                 "Run without a display: draw off screen (EGL); input comes only from scripts or a replay"),
+     AddBoolFlag("audio-debug", &gFlagAudioDebug, &gFlagAudioDebugSetBy, false,
+                 "Show the audio libraries' own messages while the sound device opens"),
+     true);
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
@@ -133,9 +151,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gScreenWidth = width;
   gScreenHeight = height;
   InstallEngineLogging();
-  System::Init();
+  InstallCloseSignalHandlers();
+  // The sound device opens with the system object, before the flags are parsed; its one flag is read ahead.
   SetFlagSettingsFile(kSettingsFile);
+  PreviewFlags(argc, argv);
+  SetSoundLibraryMessages(gFlagAudioDebug);
+  System::Init();
   RunEngineInitters(&argc, &argv);
+  OsSetHeadless(gFlagHeadless);
 
   VellWindow* window = GetWindow();
   window->SetTitle(title);
@@ -199,6 +222,10 @@ bool RunEngineFrame() {
     CallScriptGcStep();
   }
   FlushOrDropDeletionQueues();
+  if (const int signal_number = GetCloseSignal(); signal_number != 0 && GetWindow()->IsCreated()) {
+    LOGF("SIG%s: closing\n", sigabbrev_np(signal_number));
+    GetWindow()->Destroy();
+  }
   if (IsExitRequested()) GetWindow()->Destroy();
   gRun.last_time = now;
   return GetWindow()->IsCreated();
@@ -220,6 +247,7 @@ void EngineShutDown() {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
                 char** argv) {
+  if (PrintInfoRequested(argc, argv)) return;
   EngineStartUp(title, font_file, width, height, argc, argv);
   while (GetWindow()->IsCreated() && RunEngineFrame()) {
   }

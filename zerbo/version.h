@@ -1,0 +1,25 @@
+// version: who this program is (the names and version the crash reporter receives), the versions of the
+// libraries in use, and the --help and --version texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr char kEngineName[] = "Zerbo";
+constexpr char kGameTitle[] = "Ovrel Tamsk";
+// The crash reporter's game name, version and platform.
+constexpr char kGameName[] = "ovrel";
+constexpr char kGameVersion[] = "1.1";
+constexpr char kPlatformName[] = "cygwin";
+
+// "Zerbo 1.1 (Ovrel Tamsk)", then one line per library: LuaJIT, SDL, OpenAL Soft, libsndfile, FreeType,
+// libpng, libjpeg.
+std::vector<std::string> GetVersionLines();
+
+// The --help text: usage, every registered flag with its type, default and description, and the runtime
+// folder's layout.
+std::string GetUsageText(const std::string& program);
+
+// Handles --help and --version (from the command line or the settings file) before anything starts: prints the
+// text to standard output and returns true, and the caller ends the program with exit code 0.
+bool PrintInfoRequested(int argc, char** argv);
