@@ -3,8 +3,10 @@
 // reads what the scripts and the engine logged from its stderr.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineRun.h"
@@ -14,6 +16,7 @@ namespace {
 using namespace engine_test;
 namespace fs = std::filesystem;
 using host_test::ReadFile;
+using host_test::RegexSearch;
 using host_test::SplitLines;
 using host_test::WriteFile;
 
@@ -351,6 +354,38 @@ TEST(EngineGame, ShippedWrapLayerAddsATracebackToScriptErrors) {
   EXPECT_EQ(run.Wait(), 1);
   std::string log = run.Log();
   EXPECT_TRUE(host_test::RegexSearch(log, "stage exploded\nstack traceback:\n[^\n]*explode")) << log;
+}
+
+// On a display the reporter also tells the player, in a box, why the game stopped and where the report is.
+TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
+  const std::string config = host_test::MakeTempDir();
+  EngineRun run;
+  run.EnableReport();
+  run.SkipLeakCheck();
+  run.SetEnv("XDG_CONFIG_HOME", config);
+  run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  // xdotool does not match the box's UTF-8 title; xwininfo lists it.
+  auto find_box = [] {
+    std::string tree;
+    RunProgram({"xwininfo", "-root", "-tree"}, &tree);
+    std::vector<std::string> groups;
+    return RegexSearch(tree, "(0x[0-9a-f]+) \"Ovrel Tamsk stopped\"", &groups) ? std::stoul(groups[1], nullptr, 16)
+                                                                             : 0ul;
+  };
+  unsigned long box = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(box, 0ul) << "no box";
+  // Dismissed, it goes; so does the reporter.
+  ASSERT_TRUE(CloseWindowLikeWindowManager(box));
+  while (find_box() != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the box stays";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));
 }
 
 }  // namespace
