@@ -378,7 +378,7 @@ TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
   while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_NE(box, 0ul) << "no box";
+  ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
   // Dismissed, it goes; so does the reporter.
   ASSERT_TRUE(CloseWindowLikeWindowManager(box));
   while (find_box() != 0) {
