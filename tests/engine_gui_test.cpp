@@ -1,6 +1,5 @@
-// The real executable end to end: each test writes a small runtime folder (scripts and the main font) into a
-// temporary directory, runs ovrel there under the display, drives it with xdotool and X client messages, and
-// reads what the scripts and the engine logged from its stderr.
+// The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
+// drawing, keys, the shipped game folder and the crash reporter's box.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -71,7 +71,7 @@ TEST(InfoFlags, VersionNamesTheEngineAndEveryLibraryAndExitsZero) {
   ASSERT_EQ(run.Wait(), 0) << run.Log();
   const std::vector<std::string> lines = SplitLines(run.Log());
   const std::vector<std::string> expected = {
-      "^Zerbo 1\\.1 \\(Ovrel Tamsk\\)$", "^LuaJIT 2\\.[0-9]", "^SDL 2\\.[0-9]+\\.[0-9]+$",
+      "^Zerbo [0-9]+\\.[0-9]+\\.[0-9]+ \\(Ovrel Tamsk 1\\.1\\)$", "^LuaJIT 2\\.[0-9]", "^SDL 2\\.[0-9]+\\.[0-9]+$",
       "^OpenAL Soft 1\\.[0-9]+\\.[0-9]+$", "^libsndfile 1\\.[0-9]", "^FreeType 2\\.[0-9]+\\.[0-9]+$",
       "^libpng 1\\.6\\.[0-9]+$", "^libjpeg"};
   ASSERT_EQ(lines.size(), expected.size()) << run.Log();

@@ -46,7 +46,8 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 std::vector<std::string> GetVersionLines() {
-  std::vector<std::string> lines = {std::string(kEngineName) + " " + kGameVersion + " (" + kGameTitle + ")",
+  std::vector<std::string> lines = {std::string(kEngineName) + " " + kEngineVersion + " (" + kGameTitle + " " +
+                                        kGameVersion + ")",
                                     GetLuaJitVersion(), OsGetLibraryVersion()};
   for (const std::string& line : GetSoundLibraryVersions()) lines.push_back(line);
   lines.push_back(GetFontLibraryVersion());

@@ -1,18 +1,21 @@
-// version: who this program is (the names and version the crash reporter receives), the versions of the
-// libraries in use, and the --help and --version texts.
+// version: who this program is (the engine's name and version, the names and version the crash reporter
+// receives), the versions of the libraries in use, and the --help and --version texts.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// A recording replays only on the version that made it, so the version changes whenever what the scripts see of
+// a run can change.
 constexpr char kEngineName[] = "Zerbo";
+constexpr char kEngineVersion[] = "0.1.0";
 constexpr char kGameTitle[] = "Ovrel Tamsk";
 // The crash reporter's game name, version and platform.
 constexpr char kGameName[] = "ovrel";
 constexpr char kGameVersion[] = "1.1";
 constexpr char kPlatformName[] = "cygwin";
 
-// "Zerbo 1.1 (Ovrel Tamsk)", then one line per library: LuaJIT, SDL, OpenAL Soft, libsndfile, FreeType,
+// "Zerbo 0.1.0 (Ovrel Tamsk 1.1)", then one line per library: LuaJIT, SDL, OpenAL Soft, libsndfile, FreeType,
 // libpng, libjpeg.
 std::vector<std::string> GetVersionLines();
 
