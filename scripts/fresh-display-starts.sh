@@ -46,9 +46,11 @@ for i in $(seq "$runs"); do
   fi
   export DISPLAY=":$(cat "$display_file")"
 
-  # The searching client is there before the engine connects, as in a test.
+  # The searching client is there before the engine connects, as in a test, and polls with a new connection
+  # each time (as a test's repeated xdotool calls do), so the server keeps seeing its last client go.
   rm -f "$game/seen"
-  (timeout 45 xdotool search --sync --onlyvisible --name "Ovrel Tamsk" >/dev/null 2>&1 && touch "$game/seen") &
+  (timeout 45 bash -c 'until xdotool search --onlyvisible --name "Ovrel Tamsk" >/dev/null 2>&1; do sleep 0.02; done' &&
+    touch "$game/seen") &
   searcher=$!
   (cd "$game" && timeout 60 "$engine" --noreport >"$work/log" 2>&1)
   status=$?
@@ -60,7 +62,7 @@ for i in $(seq "$runs"); do
     grep -E "cannot|Error at|SDL" "$work/log" | head -5
   fi
   kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  [[ -n "${NO_WAIT:-}" ]] || wait "$xvfb" 2>/dev/null
 done
 echo "$((runs - failures)) passed, $failures failed"
 [[ $failures -eq 0 ]]

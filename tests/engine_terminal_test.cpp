@@ -101,9 +101,10 @@ TEST(Display, WithoutADisplayStartUpFailsWithTheReason) {
   struct Case {
     std::optional<std::string> display;
     std::string reason;
+    size_t tries = 1;  // a display that refuses is tried once more
   } cases[] = {
       {std::nullopt, "cannot open a window: no display (DISPLAY is not set)"},
-      {absent, "cannot open a window: cannot connect to display " + absent + " ("},
+      {absent, "cannot open a window: cannot connect to display " + absent + " (", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -114,7 +115,7 @@ TEST(Display, WithoutADisplayStartUpFailsWithTheReason) {
     run.Start();
     EXPECT_EQ(run.Wait(), 1);
     const std::string log = run.Log();
-    EXPECT_EQ(Messages(log, c.reason).size(), 1u) << log;
+    EXPECT_EQ(Messages(log, c.reason).size(), c.tries) << log;
     EXPECT_TRUE(RegexSearch(log, host_test::CheckFailure("core_main.cpp", "window()->Create(width, height, false, gws)")))
         << log;
     EXPECT_TRUE(Messages(log, "stage ran").empty()) << log;

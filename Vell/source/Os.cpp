@@ -32,6 +32,7 @@ bool gHeadless = false;
 // where nobody can see it.
 constexpr char kDesktopVideoDrivers[] = "x11,wayland";
 constexpr char kHeadlessVideoDriver[] = "offscreen";
+constexpr int kVideoRetryDelayMs = 250;
 // Open windows by SDL window id; events for ids not here are ignored.
 std::map<Uint32, OsWindowData*> gWindows;
 
@@ -296,8 +297,16 @@ std::vector<uint8_t> OsBuildIcon(const OsIconPixels& image) {
 OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, int height, bool is_full_screen,
                              int stencil_bits, const OsIconPixels* icon, bool is_resizable) {
   if (!AcquireVideo()) {
-    LOGF("cannot open a window: %s\n", DescribeVideoFailure().c_str());
-    return nullptr;
+    // A display that is there but refused the connection may be a server still starting or resetting (its
+    // last client just left); one more try after a moment costs nothing when it is really gone.
+    const bool display_set = !gHeadless && GetEnv("SDL_VIDEODRIVER").empty() && !GetEnv("DISPLAY").empty();
+    LOGF("cannot open a window: %s%s\n", DescribeVideoFailure().c_str(), display_set ? "; trying once more" : "");
+    if (!display_set) return nullptr;
+    SDL_Delay(kVideoRetryDelayMs);
+    if (!AcquireVideo()) {
+      LOGF("cannot open a window: %s\n", DescribeVideoFailure().c_str());
+      return nullptr;
+    }
   }
   OsWindowData* data = new OsWindowData;
   data->mutex = OsNewMutex();
