@@ -298,7 +298,10 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_TRUE(RegexSearch(report, "^build: +ovrel-1\\.1-cygwin$")) << report;
   EXPECT_TRUE(RegexSearch(report, "^failed at: +.*core\\.cpp:[0-9]+$")) << report;
   EXPECT_TRUE(RegexSearch(report, "^executable size: +[0-9]+ bytes$")) << report;
-  EXPECT_TRUE(RegexSearch(report, "^input recording: +none")) << report;
+  // The crash path keeps the last seconds of input beside the dump; the report holds a copy.
+  EXPECT_TRUE(RegexSearch(report, "^input recording: +copied as input\\.rec")) << report;
+  EXPECT_EQ(ReadFile(folder + "/input.rec"), ReadFile(wrote[1] + ".rec"));
+  EXPECT_FALSE(ReadFile(folder + "/input.rec").empty());
   // The Lua traceback names the function and its line; the native trace has its addresses.
   EXPECT_TRUE(RegexSearch(report, "stage\\.lua:2: in function 'explode'")) << report;
   EXPECT_TRUE(RegexSearch(report, "Native stack trace:\n  [0-9a-f]{16}\n")) << report;
@@ -359,7 +362,8 @@ TEST_F(CrashReport, WithoutAReporterTheCrashEndsInsideCrashHandling) {
   run.UseExecutable(alone);
   run.Start({"--headless"});
   EXPECT_EQ(run.Wait(), 1);
-  EXPECT_TRUE(RegexSearch(run.Log(), "Wrote debug dump to .*\n\n[^\n]*\\] reporter\n")) << run.Log();
+  EXPECT_TRUE(RegexSearch(run.Log(), "Wrote debug dump to ")) << run.Log();
+  EXPECT_TRUE(RegexSearch(run.Log(), "\\] reporter\n")) << run.Log();
   EXPECT_TRUE(HasLineWith(run.Log(), "Error in crash handling somewhere, terminating extremely abruptly")) << run.Log();
   EXPECT_FALSE(fs::exists(crashes_));
 }
