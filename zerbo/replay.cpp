@@ -175,13 +175,17 @@ void WriteRecordBytes(const std::string& bytes) {
   }
 }
 
+// The memory a kept frame takes, its bookkeeping included, so that the bound holds for tiny frames too.
+size_t TailCost(const TailFrame& frame) { return sizeof(TailFrame) + frame.bytes.capacity(); }
+
 void KeepInTail(const std::string& bytes, int loop_ms) {
   Session& s = gSession;
   s.tail.push_back({bytes, loop_ms});
-  s.tail_bytes += bytes.size();
-  s.tail_ms += loop_ms > 0 ? loop_ms : 0;
-  while (s.tail.size() > 1 && (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
-    s.tail_bytes -= s.tail.front().bytes.size();
+  s.tail_bytes += TailCost(s.tail.back());
+  s.tail_ms += std::max(loop_ms, 0);
+  while (s.tail.size() > 1 &&
+         (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
+    s.tail_bytes -= TailCost(s.tail.front());
     s.tail_ms -= std::max(s.tail.front().loop_ms, 0);
     s.tail.pop_front();
     s.first_tail_frame++;

@@ -22,7 +22,7 @@
 
 class VellWindow;
 
-// The kept tail of a run: at most this much time and this many encoded bytes.
+// The kept tail of a run: at most this much time and this much memory.
 constexpr int kTailMs = 60000;
 constexpr size_t kTailBytes = size_t(8) << 20;
 
