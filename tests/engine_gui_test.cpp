@@ -378,12 +378,18 @@ TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
   while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
-  // Dismissed, it goes; so does the reporter.
-  ASSERT_TRUE(CloseWindowLikeWindowManager(box));
-  while (find_box() != 0) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the box stays";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Dismissed, it goes; so does the reporter. A close sent before the box reads its events can go unseen, so
+  // it is sent again until the box is gone; a box that stays is killed, so no reporter outlives the test.
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    CloseWindowLikeWindowManager(box);
+    for (int i = 0; i < 10 && !gone; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gone = find_box() == 0;
+    }
   }
+  if (!gone) RunProgram({"xdotool", "windowkill", std::to_string(box)});
+  EXPECT_TRUE(gone) << "the box stays";
   EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));
 }
 
