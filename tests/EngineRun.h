@@ -130,6 +130,18 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
+// whose crash must end the old way, without a report or a box on the display.
+inline std::string EngineWithoutReporter() {
+  static const std::string copy = [] {
+    const std::string path = host_test::MakeTempDir() + "/ovrel";
+    std::filesystem::copy_file(kEngine, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }();
+  return copy;
+}
+
 // One run of the engine in its own runtime folder.
 class EngineRun {
  public:
@@ -192,6 +204,8 @@ class EngineRun {
       }
     }
     if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chose.
+    if (!env_.count("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + dir_ + ".config");
     for (const auto& [name, value] : env_)
       if (value) environment.push_back(name + "=" + *value);
     std::vector<char*> envp;

@@ -352,14 +352,10 @@ TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
 
 // Without a reporter beside the executable or on PATH, the crash inside crash handling ends it as before.
 TEST_F(CrashReport, WithoutAReporterTheCrashEndsInsideCrashHandling) {
-  const std::string alone = root_ + "/bin/ovrel";
-  fs::create_directories(root_ + "/bin");
-  fs::copy_file(kEngine, alone);
-  fs::permissions(alone, fs::perms::owner_all);
   EngineRun run;
   Prepare(run);
   run.SetEnv("PATH", "/usr/bin:/bin");
-  run.UseExecutable(alone);
+  run.UseExecutable(EngineWithoutReporter());
   run.Start({"--headless"});
   EXPECT_EQ(run.Wait(), 1);
   EXPECT_TRUE(RegexSearch(run.Log(), "Wrote debug dump to ")) << run.Log();
