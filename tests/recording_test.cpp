@@ -233,6 +233,12 @@ TEST(Recording, DamagedFilesAreRefusedWithAMessage) {
       {"bytes after the end mark", trailing, "after the end mark"},
   };
   for (const Case& c : cases) EXPECT_NE(DecodeError(c.bytes).find(c.message), std::string::npos) << c.name << ": " << DecodeError(c.bytes);
+
+  // Tools that only read pass no version and read any.
+  Recording read;
+  std::string error;
+  EXPECT_TRUE(DecodeRecording(Encode(other_version), "", &read, &error)) << error;
+  EXPECT_EQ(read.header.engine_version, "1.0");
 }
 
 // Values that the checksum accepts but that the input object must never see.

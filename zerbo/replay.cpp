@@ -5,10 +5,10 @@
 #include <epoxy/gl.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -452,10 +452,11 @@ bool EndReplayFrame() {
     s.clock_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
-    if (++s.play_index >= s.playback.frames.size()) {
-      LOGF("replay: finished after %d frames\n", s.frame_number);
-      stop = true;
-    }
+    s.play_index++;
+  }
+  if (IsReplayPlayedOut()) {
+    LOGF("replay: finished after %d frames\n", s.frame_number);
+    stop = true;
   }
   if (s.frame_limit > 0 && s.frame_number >= s.frame_limit) {
     LOGF("frames: stopping after frame %d\n", s.frame_number);
@@ -478,6 +479,8 @@ void EndReplaySession() {
   s.window = nullptr;
   s.started = false;
 }
+
+bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 

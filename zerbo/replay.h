@@ -43,6 +43,8 @@ void BeginReplayFrame();
 int ReplayLoopElapsed(int measured_ms);
 // True when the run should end now: the recording is played out, or the frame limit is reached.
 bool EndReplayFrame();
+// A replay whose recording has no frame left (or none at all: its run ended during start-up).
+bool IsReplayPlayedOut();
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 
