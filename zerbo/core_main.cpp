@@ -2,6 +2,7 @@
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
 #include <malloc.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +13,8 @@
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -23,8 +26,10 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "os.h"
 #include "perfbar.h"
 #include "replay.h"
+#include "version.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -36,6 +41,19 @@ constexpr int kMinWindowSize = 128;
 // Above every other child of the root tableau.
 constexpr int kPerfbarDepth = 100000;
 const Key kReloadKey = kKeyF12;
+
+// ---- Flags ----------------------------------------------------------------------------------------------------
+
+bool gFlagHeadless = false;
+bool gFlagAudioDebug = false;
+int gFlagHeadlessSetBy = 0;
+int gFlagAudioDebugSetBy = 0;
+[[maybe_unused]] const bool kFlagsDeclared =
+    (AddBoolFlag("headless", &gFlagHeadless, &gFlagHeadlessSetBy, false,
+                 "Run without a display: draw off screen (EGL); input comes only from scripts or a replay"),
+     AddBoolFlag("audio-debug", &gFlagAudioDebug, &gFlagAudioDebugSetBy, false,
+                 "Show the audio libraries' own messages while the sound device opens"),
+     true);
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
@@ -143,9 +161,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gScreenWidth = width;
   gScreenHeight = height;
   InstallEngineLogging();
-  System::Init();
+  InstallCloseSignalHandlers();
+  // The sound device opens with the system object, before the flags are parsed; its one flag is read ahead.
   SetFlagSettingsFile(kSettingsFile);
+  PreviewFlags(argc, argv);
+  SetSoundLibraryMessages(gFlagAudioDebug);
+  System::Init();
   RunEngineInitters(&argc, &argv);
+  OsSetHeadless(gFlagHeadless);
   // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
   StartReplaySession(&argc, &argv, width, height);
 
@@ -221,6 +244,10 @@ bool RunEngineFrame() {
   // inside its heap, pinned by whatever was allocated above them meanwhile, so after many reloads the process
   // would look as if it grew; hand them back.
   if (reload) malloc_trim(0);
+  if (const int signal_number = GetCloseSignal(); signal_number != 0 && GetWindow()->IsCreated()) {
+    LOGF("SIG%s: closing\n", sigabbrev_np(signal_number));
+    GetWindow()->Destroy();
+  }
   if (IsExitRequested()) GetWindow()->Destroy();
   // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
   if (EndReplayFrame()) GetWindow()->Destroy();
@@ -245,6 +272,7 @@ void EngineShutDown() {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
                 char** argv) {
+  if (PrintInfoRequested(argc, argv)) return;
   EngineStartUp(title, font_file, width, height, argc, argv);
   while (GetWindow()->IsCreated() && RunEngineFrame()) {
   }

@@ -32,6 +32,8 @@ constexpr int kFontCharCount = 128;
 // Releases the process-wide FreeType library; the system object calls it when it shuts down. If faces are still
 // open the release waits for the last of them to close. A later font load starts the library again.
 void ShutDownFontLibrary();
+// "FreeType <major.minor.patch>", as loaded.
+std::string GetFontLibraryVersion();
 
 // Glyph atlases and text renderers alive in the process, for statistics.
 int GetNumFontBitmaps();
