@@ -332,7 +332,6 @@ TEST(EngineDrawing, RenderTrueDrawsTheCheckerboard) {
   for (const char* result : {"true", "1"}) {
     SCOPED_TRACE(result);
     EngineRun run;
-    run.SkipLeakCheck();
     run.Standard(std::string("local result = ") + result + R"(
       local frames = 0
       function render() return result end
@@ -394,7 +393,6 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
 
 TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
   EngineRun run;
-  run.SkipLeakCheck();
   fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   run.Start();
   ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();
@@ -429,7 +427,6 @@ TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
   const std::string config = host_test::MakeTempDir();
   EngineRun run;
   run.EnableReport();
-  run.SkipLeakCheck();
   run.SetEnv("XDG_CONFIG_HOME", config);
   run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
   run.Start();
