@@ -109,6 +109,13 @@ void BeginTextFog() {
 
 void EndTextFog() { glPopAttrib(); }
 
+// Glyphs at depth 0 are left alone by the text fog, so the plain quads of a batch draw with fog off instead: the
+// same pixels for less work per pixel. The scene's own fog must not reach the text either way.
+void BeginNoFog() {
+  glPushAttrib(GL_FOG_BIT);
+  glDisable(GL_FOG);
+}
+
 // One GL_T2F_V3F vertex.
 void AddVertex(std::vector<float>* out, float u, float v, float x, float y, float z) {
   out->insert(out->end(), {u, v, x, y, z});
@@ -209,7 +216,10 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
   while (atlas_height_ / 2 >= kMinAtlasHeight && used_height <= atlas_height_ / 2) atlas_height_ /= 2;
   image_ = new Image(atlas_width_, atlas_height_, 8);
   place(1);
-  texture_ = new Texture(image_, GL_LINEAR, GL_LINEAR);
+  // Glyphs are rasterised at the size they are drawn, so their texels land on pixels one to one, where linear and
+  // nearest filtering give the same pixels; nearest costs a software rasteriser far less per pixel. Text that a
+  // script scales shows whole texels rather than blended ones.
+  texture_ = new Texture(image_, GL_NEAREST, GL_NEAREST);
 }
 
 FontBitmap::~FontBitmap() {
@@ -510,6 +520,7 @@ void TextRenderer::Build(const std::string& text, TextBatch* batch) const {
   const std::string& chars = WithoutHighBytes(text, &storage);
   batch->empty_ = chars.empty();
   batch->quads_ = true;
+  batch->fog_ = font_->DrawsBelowDepth0();
   if (chars.empty()) return;
   batch->first_x1_ = font_->GetCharX1(bitmap_, static_cast<unsigned char>(chars[0]));
   batch->underline_width_ = (flags_ & kFontUnderline) ? GetTextWidth(chars, true, true) : 0;
@@ -534,7 +545,11 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
     return;
   }
 
-  BeginTextFog();
+  if (batch->fog_) {
+    BeginTextFog();
+  } else {
+    BeginNoFog();
+  }
   int ascent = font_->GetAscent(bitmap_);
   glColor4fv(color.GetData());
   if (flags_ & kFontUnderline) {

@@ -143,6 +143,8 @@ class Font {
   // (u, v, x, y, z). False when the glyph is not made of such quads: the text then goes through the display
   // lists. A class that changes RenderChar must change this too.
   virtual bool AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const;
+  // Whether glyphs or underlines are drawn below depth 0, to be darkened by the text fog (see Print).
+  virtual bool DrawsBelowDepth0() const { return false; }
 
  private:
   std::map<std::pair<int, int>, TextRenderer*> renderers_;
@@ -213,6 +215,7 @@ class TextBatch {
   std::string text_;              // as given, high bytes included
   bool quads_ = false;            // false: the font draws its glyphs otherwise; print through display lists
   bool empty_ = true;             // nothing to print once the high bytes are left out
+  bool fog_ = false;              // the font darkens through the text fog
   int first_x1_ = 0;
   int underline_width_ = 0;
   std::vector<float> vertices_;   // GL_T2F_V3F, relative to the pen at the first character's baseline
@@ -235,6 +238,7 @@ class ShadowFont : public Font {
   void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
   bool AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const override;
+  bool DrawsBelowDepth0() const override { return true; }
 
  private:
   float shadow_x_;
@@ -271,6 +275,7 @@ class GradientFont : public Font {
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
   // Quad strips: drawn through the display lists.
   bool AddCharQuads(const FontBitmap*, int, float, std::vector<float>*) const override { return false; }
+  bool DrawsBelowDepth0() const override { return true; }
 
  private:
   void SetStops(float top_brightness, float bottom_brightness, const std::vector<float>& mid_pos,
