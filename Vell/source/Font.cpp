@@ -442,8 +442,13 @@ void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) co
   FillRectangle(x, top, x + width - 1, top + bitmap->GetUnderlineHeight() - 1);
 }
 
+// A blank's ink box is empty: its quad would cover no pixel.
+static bool HasInk(const FontBitmap* bitmap, int c) {
+  return bitmap->HasGlyph(c) && bitmap->GetX2(c) >= bitmap->GetX1(c) && bitmap->GetY2(c) >= bitmap->GetY1(c);
+}
+
 bool Font::AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const {
-  if (!bitmap->HasGlyph(c)) return true;
+  if (!HasInk(bitmap, c)) return true;
   float u1, v1, u2, v2;
   bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
   AddQuad(out, pen_x + float(bitmap->GetX1(c)), float(bitmap->GetY1(c)), pen_x + float(bitmap->GetX2(c) + 1),
@@ -641,7 +646,7 @@ void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture*, int c) con
 }
 
 bool ShadowFont::AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const {
-  if (!bitmap->HasGlyph(c)) return true;
+  if (!HasInk(bitmap, c)) return true;
   float u1, v1, u2, v2;
   bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
   float x1 = pen_x + float(bitmap->GetX1(c)), y1 = float(bitmap->GetY1(c));
