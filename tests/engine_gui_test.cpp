@@ -1,8 +1,11 @@
 // The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
-// drawing, keys and the shipped game folder.
+// drawing, keys, the shipped game folder and the crash reporter's box.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineRun.h"
@@ -10,6 +13,11 @@
 namespace {
 
 using namespace engine_test;
+namespace fs = std::filesystem;
+using host_test::ReadFile;
+using host_test::RegexSearch;
+using host_test::SplitLines;
+using host_test::WriteFile;
 
 // ---- The frame loop -------------------------------------------------------------------------------------------
 
@@ -345,6 +353,44 @@ TEST(EngineGame, ShippedWrapLayerAddsATracebackToScriptErrors) {
   EXPECT_EQ(run.Wait(), 1);
   std::string log = run.Log();
   EXPECT_TRUE(host_test::RegexSearch(log, "stage exploded\nstack traceback:\n[^\n]*explode")) << log;
+}
+
+// On a display the reporter also tells the player, in a box, why the game stopped and where the report is.
+TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
+  const std::string config = host_test::MakeTempDir();
+  EngineRun run;
+  run.EnableReport();
+  run.SkipLeakCheck();
+  run.SetEnv("XDG_CONFIG_HOME", config);
+  run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  // xdotool does not match the box's UTF-8 title; xwininfo lists it.
+  auto find_box = [] {
+    std::string tree;
+    RunProgram({"xwininfo", "-root", "-tree"}, &tree);
+    std::vector<std::string> groups;
+    return RegexSearch(tree, "(0x[0-9a-f]+) \"Ovrel Tamsk stopped\"", &groups) ? std::stoul(groups[1], nullptr, 16)
+                                                                             : 0ul;
+  };
+  unsigned long box = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
+  // Dismissed, it goes; so does the reporter. A close sent before the box reads its events can go unseen, so
+  // it is sent again until the box is gone; a box that stays is killed, so no reporter outlives the test.
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    CloseWindowLikeWindowManager(box);
+    for (int i = 0; i < 10 && !gone; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gone = find_box() == 0;
+    }
+  }
+  if (!gone) RunProgram({"xdotool", "windowkill", std::to_string(box)});
+  EXPECT_TRUE(gone) << "the box stays";
+  EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));
 }
 
 }  // namespace

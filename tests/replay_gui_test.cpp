@@ -172,6 +172,7 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   run.SkipLeakCheck();
   // The report flag writes the dump; with no reporter program the crash path then ends abruptly, after both
   // files are written.
+  run.UseExecutable(EngineWithoutReporter());
   run.Start({"--report", "--record=" + recording});
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
   run.Xdotool({"key", "a", "sleep", "0.2", "key", "b"}, true);
@@ -197,6 +198,33 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   }
   unlink(wrote[1].c_str());
   unlink(kept.c_str());
+}
+
+// A run that crashes during start-up records no frame: its replay crashes the same way, and with the fault
+// mended it ends after start-up instead of running on live input.
+TEST(Replay, AStartUpCrashRecordsNoFrameAndItsReplayEndsWhereTheRunDid) {
+  const char broken[] = "error('stage broke at start-up')";
+  std::string recording = host_test::MakeTempDir() + "/startup.rec";
+  EngineRun record;
+  record.Standard(broken);
+  record.SkipLeakCheck();
+  record.Start({"--record=" + recording});
+  EXPECT_EQ(record.Wait(), 1);
+
+  EngineRun again;
+  again.Standard(broken);
+  again.SkipLeakCheck();
+  again.Start({"--replay=" + recording});
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_NE(again.Log().find("stage broke at start-up"), std::string::npos) << again.Log();
+
+  EngineRun mended;
+  mended.Standard("function UI_Loop(ms) print('a frame ran') end");
+  mended.SkipLeakCheck();
+  mended.Start({"--replay=" + recording});
+  EXPECT_EQ(mended.Wait(), 0) << mended.Log();
+  EXPECT_TRUE(Messages(mended.Log(), "a frame ran").empty()) << mended.Log();
+  EXPECT_EQ(Messages(mended.Log(), "exiting").size(), 1u) << mended.Log();
 }
 
 TEST(Replay, BadRecordingsAndFlagsExitWith2BeforeTheFirstFrame) {

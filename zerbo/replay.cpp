@@ -2,10 +2,13 @@
 // frames that the crash path writes.
 #include "replay.h"
 
+#include <epoxy/gl.h>
+#include <png.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -20,7 +23,6 @@
 #include "Vell/VellWindow.h"
 #include "args.h"
 #include "core.h"
-#include "core_api.h"
 #include "recording.h"
 #include "version.h"
 
@@ -60,6 +62,7 @@ struct TailFrame {
 class SessionTap : public WindowStepTap {
  public:
   void OnWindowStep(WindowStepInput* step) override;
+  void OnBeforeSwap() override;
 };
 
 struct Session {
@@ -245,6 +248,43 @@ int RecordedOsDate(lua_State* L) {
   return lua_gettop(L);
 }
 
+// Reads the back buffer, where the frame about to be shown is, and writes it as an RGBA PNG. The scripts' read
+// state (framebuffer, read buffer, pixel store and transfer) is set aside and put back.
+bool WriteShot(const std::string& path, int width, int height) {
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+  GLint read_framebuffer = 0;
+  const bool has_fbo = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
+  if (has_fbo) {
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+  glPushAttrib(GL_PIXEL_MODE_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) glPixelTransferf(scale, 1);
+  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) glPixelTransferf(bias, 0);
+  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPopClientAttrib();
+  glPopAttrib();
+  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
+
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGBA;
+  // GL's rows run bottom up: a negative stride writes them top down.
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), -width * 4, nullptr) != 0;
+}
+
 }  // namespace
 
 // ---- Script clocks --------------------------------------------------------------------------------------------
@@ -283,6 +323,17 @@ void SessionTap::OnWindowStep(WindowStepInput* step) {
     }
   }
   if (s.in_frame) s.encoder.AddStep(*step);
+}
+
+void SessionTap::OnBeforeSwap() {
+  Session& s = gSession;
+  if (!s.in_frame || !s.shot_frames.count(s.frame_number)) return;
+  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
+  if (WriteShot(path, s.window->GetWidth(), s.window->GetHeight()))
+    LOGF("shots: frame %d to %s\n", s.frame_number, path.c_str());
+  else
+    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
+  s.shot_frames.erase(s.frame_number);
 }
 
 // ---- Session --------------------------------------------------------------------------------------------------
@@ -369,15 +420,6 @@ void BeginReplayFrame() {
   s.step_index = 0;
 }
 
-void AfterReplayThink() {
-  Session& s = gSession;
-  if (!s.shot_frames.count(s.frame_number)) return;
-  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
-  if (!s.window || !s.window->IsCreated() || s.window->IsMinimized() || !ScreenshotTo(path))
-    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
-  s.shot_frames.erase(s.frame_number);
-}
-
 int ReplayLoopElapsed(int measured_ms) {
   Session& s = gSession;
   int elapsed = measured_ms;
@@ -410,10 +452,11 @@ bool EndReplayFrame() {
     s.clock_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
-    if (++s.play_index >= s.playback.frames.size()) {
-      LOGF("replay: finished after %d frames\n", s.frame_number);
-      stop = true;
-    }
+    s.play_index++;
+  }
+  if (IsReplayPlayedOut()) {
+    LOGF("replay: finished after %d frames\n", s.frame_number);
+    stop = true;
   }
   if (s.frame_limit > 0 && s.frame_number >= s.frame_limit) {
     LOGF("frames: stopping after frame %d\n", s.frame_number);
@@ -436,6 +479,8 @@ void EndReplaySession() {
   s.window = nullptr;
   s.started = false;
 }
+
+bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 

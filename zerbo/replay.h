@@ -12,7 +12,8 @@
 // path writes them beside the debug dump, so every crash can be replayed.
 //
 // The main loop calls the hooks in this order each frame: BeginReplayFrame, the system's Think (the window's
-// steps pass the session's tap), AfterReplayThink, ReplayLoopElapsed for UI_Loop, EndReplayFrame.
+// steps pass the session's tap, which also takes the frame's shot just before it is shown), ReplayLoopElapsed for
+// UI_Loop, EndReplayFrame.
 #pragma once
 
 #include <lua.hpp>
@@ -38,12 +39,12 @@ void AttachReplaySession(VellWindow* window);
 void RegisterRecordedClocks(lua_State* L);
 
 void BeginReplayFrame();
-// Writes the shot of this frame when one was asked for.
-void AfterReplayThink();
 // The elapsed milliseconds UI_Loop gets this frame, given the measured ones.
 int ReplayLoopElapsed(int measured_ms);
 // True when the run should end now: the recording is played out, or the frame limit is reached.
 bool EndReplayFrame();
+// A replay whose recording has no frame left (or none at all: its run ended during start-up).
+bool IsReplayPlayedOut();
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 
