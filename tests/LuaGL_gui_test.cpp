@@ -426,13 +426,11 @@ TEST_F(LuaGlFixture, StateReadBack) {
   glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
   EXPECT_FLOAT_EQ(color[0], 0.125f);
   EXPECT_EQ(Run("gl.Color()"), "");
-  for (const char* call : {"gl.Vertex(1, 'x')", "gl.Vertex(nil, 1)", "gl.Vertex({1, 2}, 3)"}) {
-    SCOPED_TRACE(call);
-    if (std::string(call).find('{') == std::string::npos)
-      EXPECT_TRUE(EndsWith(Run(call), ArgText("Vertex")));
-    else
-      EXPECT_EQ(Run(std::string("gl.Begin('POINTS') ") + call + " gl.End()"), "");  // a table first: the table form
-  }
+  EXPECT_TRUE(EndsWith(Run("gl.Vertex(1, 'x')"), ArgText("Vertex")));
+  EXPECT_TRUE(EndsWith(Run("gl.Vertex(nil, 1)"), ArgText("Vertex")));
+  EXPECT_EQ(Run("gl.Color({0.5, 0.5, 0.5}, 'ignored', 1)"), "");  // a table first: the table form
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_FLOAT_EQ(color[1], 0.5f);
   EXPECT_TRUE(EndsWith(Run("gl.Color(1, {}, 1)"), ArgText("Color")));
   EXPECT_TRUE(EndsWith(Run("gl.Color(1, 1, 1, false)"), ArgText("Color")));
   EXPECT_TRUE(EndsWith(Run("gl.TexCoord(true, 1)"), ArgText("TexCoord")));

@@ -103,7 +103,7 @@ TEST_F(TextBatchInWindow, AThousandSteadyFramesAllocateNothingAndMakeBoundedGlCa
     allocations = scope.Count();
   }
   GlCallCounter::Stop();
-  EXPECT_EQ(allocations, 0);
+  if (allocation_counter::kAvailable) EXPECT_EQ(allocations, 0);
   // Per frame: one draw call for each text, from a vertex array, and nothing read back from GL.
   EXPECT_EQ(GlCallCounter::GetDraws(), 3u * kFrames) << GlCallCounter::Describe();
   EXPECT_EQ(GlCallCounter::Get("glDrawArrays"), 3u * kFrames);
