@@ -21,6 +21,10 @@
 
 namespace {
 
+// Atlases and renderers alive, for statistics.
+int gLiveBitmaps = 0;
+int gLiveRenderers = 0;
+
 // Italic shear in 16.16 fixed point: x' = x + 0.3 y.
 constexpr FT_Fixed kItalicShear = 19660;
 constexpr int kFirstAtlasSide = 64;
@@ -171,6 +175,7 @@ struct FontBitmap::Glyphs {
 };
 
 FontBitmap::FontBitmap(const Glyphs& glyphs) {
+  gLiveBitmaps++;
   for (int c = 0; c < kFontCharCount; c++) {
     atlas_x_[c] = atlas_y_[c] = -1;
     x1_[c] = glyphs.x1[c];
@@ -232,6 +237,7 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
 }
 
 FontBitmap::~FontBitmap() {
+  gLiveBitmaps--;
   delete texture_;
   delete image_;
 }
@@ -473,9 +479,17 @@ TextRenderer::TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags)
       font_(font),
       bitmap_(bitmap),
       size_(size),
-      flags_(flags) {}
+      flags_(flags) {
+  gLiveRenderers++;
+}
 
-TextRenderer::~TextRenderer() { delete lists_; }
+TextRenderer::~TextRenderer() {
+  gLiveRenderers--;
+  delete lists_;
+}
+
+int GetNumFontBitmaps() { return gLiveBitmaps; }
+int GetNumTextRenderers() { return gLiveRenderers; }
 
 void TextRenderer::Release() { font_->Release(size_, flags_); }
 

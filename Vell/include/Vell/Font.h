@@ -37,6 +37,10 @@ void ShutDownFontLibrary();
 // "FreeType <major.minor.patch>", as loaded.
 std::string GetFontLibraryVersion();
 
+// Glyph atlases and text renderers alive in the process, for statistics.
+int GetNumFontBitmaps();
+int GetNumTextRenderers();
+
 // One glyph atlas with the metrics of its characters. Lookups of characters outside 0 to 127 answer "no glyph":
 // an empty ink box (x2 = x1 - 1, y2 = y1 - 1) at the pen and no advance.
 class FontBitmap {
