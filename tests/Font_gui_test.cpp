@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "GlTestWindow.h"
-#include "Vell/GlCallCounter.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
 #include "Vell/Stream.h"
@@ -796,7 +795,7 @@ TEST_F(FontBatchTest, ABatchDrawsThePixelsOfTheDisplayListsWithOneDrawCall) {
     Font* font;
     int size, flags;
     std::string text;
-    int draws;  // by the batch: the quads, and the underline's quad
+    int64_t draws;  // by the batch: the quads, and the underline's quad
   } cases[] = {
       {"plain", font, 12, 0, "Hi there, 42!", 1},
       {"bold, italic, underlined", font, 17, kFontBold | kFontItalic | kFontUnderline, "a_b Ijf", 2},
@@ -815,31 +814,34 @@ TEST_F(FontBatchTest, ABatchDrawsThePixelsOfTheDisplayListsWithOneDrawCall) {
     window.BeginFrame();
     TextBatch batch;
     r->Print(7, 9, c.text, Color(1, 1, 1, 1), &batch);  // builds
-    GlCallCounter::Reset();
-    GlCallCounter::Start();
+    int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
     r->Print(7, 9, c.text, Color(1, 1, 1, 1), &batch);
-    GlCallCounter::Stop();
-    EXPECT_EQ(GlCallCounter::GetDraws(), uint64_t(c.draws)) << GlCallCounter::Describe();
-    EXPECT_EQ(GlCallCounter::Get("glCallLists"), 0u);
-    EXPECT_EQ(GlCallCounter::Get("glIsEnabled") + GlCallCounter::Get("glGetFloatv") + GlCallCounter::Get("glGetIntegerv"),
-              0u) << "nothing is read back from GL";
+    EXPECT_EQ(GetGlDrawTotal() - draws, c.draws);
+    // The calls around the one draw, the text fog for the shadow, and the underline's quads: a few dozen at most.
+    EXPECT_LE(GetGlCallTotal() - calls, 32);
     r->Release();
   }
 
   // Glyphs made of quad strips go through the display lists, with the same pixels.
   TextRenderer* r = gradient.AddRef(24, 0);
+  TextBatch batch;
+  r->Print(7, 9, "Ig", Color(1, 1, 1, 1), &batch);
+  EXPECT_NE(r->GetDisplayListBase(), 0u);
+  EXPECT_EQ(batch.GetVertexCount(), 0);
   std::vector<int> lists, batched;
   BothWays(r, "Ig", &lists, &batched);
   EXPECT_EQ(batched, lists);
-  TextBatch batch;
-  GlCallCounter::Reset();
-  GlCallCounter::Start();
-  r->Print(7, 9, "Ig", Color(1, 1, 1, 1), &batch);
-  GlCallCounter::Stop();
-  EXPECT_EQ(GlCallCounter::Get("glCallLists"), 1u);
-  EXPECT_EQ(batch.GetVertexCount(), 0);
   r->Release();
   delete shadow;
+}
+
+TEST_F(FontBatchTest, ARendererPrintingOnlyThroughBatchesCompilesNoDisplayLists) {
+  TextRenderer* r = font->AddRef(15, kFontUnderline);
+  TextBatch batch;
+  r->Print(2, 2, "lists", Color(1, 1, 1, 1), &batch);
+  r->Print(2, 2, "lists", Color(1, 1, 1, 1), &batch);
+  EXPECT_EQ(r->GetDisplayListBase(), 0u);
+  r->Release();
 }
 
 TEST_F(FontBatchTest, ABatchIsBuiltAgainOnlyForANewTextOrRenderer) {

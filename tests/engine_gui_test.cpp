@@ -198,13 +198,14 @@ TEST(EngineLoop, AReloadBringsEveryObjectCountBackAndFreesTheOldStatesTextures) 
   for (const std::string& line : stats) counts.push_back(line.substr(8, line.find(" draws ") - 8));
   EXPECT_EQ(counts[1], counts[0]);
   EXPECT_EQ(counts[2], counts[0]);
-  // At least pic, the holder and the font's atlas; the font's display lists and the script's one.
+  // At least pic, the holder and the font's atlas; the script's display list (text frames draw from vertex
+  // arrays, so the font's per-character lists are never compiled here).
   std::vector<std::string> groups;
   ASSERT_TRUE(host_test::RegexSearch(counts[0], "textures=([0-9]+) displaylists=([0-9]+) framebuffers=1 "
                                      "renderbuffers=1 programs=1 shaders=1 texturememory=([0-9]+) textframes=([0-9]+) "
                                      "fancytextframes=1 ", &groups)) << counts[0];
   EXPECT_GE(std::stoi(groups[1]), 3);
-  EXPECT_GT(std::stoi(groups[2]), 128);
+  EXPECT_GE(std::stoi(groups[2]), 1);
   EXPECT_GT(std::stoi(groups[3]), 32 * 32 * 4);
   EXPECT_GE(std::stoi(groups[4]), 3);  // the two plain frames and the fancy frame's runs
   EXPECT_TRUE(host_test::RegexSearch(stats[0], " draws [1-9][0-9]* calls [1-9][0-9]+$")) << stats[0];
