@@ -487,8 +487,6 @@ bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSe
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 
-int GetReplayFrameNumber() { return gSession.frame_number; }
-
 void EndRecordingOnCrash() {
   Session& s = gSession;
   if (!s.started || s.crash_closed) return;
