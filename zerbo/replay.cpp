@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "Vell/OpenGl.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 #include "args.h"
@@ -234,6 +235,7 @@ int RecordedOsDate(lua_State* L) {
 // Reads the back buffer, where the frame about to be shown is, and writes it as an RGBA PNG. The scripts' read
 // state (framebuffer, read buffer, pixel store and transfer) is set aside and put back.
 bool WriteShot(const std::string& path, int width, int height) {
+  const int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
   std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
   GLint read_framebuffer = 0;
   const bool has_fbo = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
@@ -257,6 +259,8 @@ bool WriteShot(const std::string& path, int width, int height) {
   glPopClientAttrib();
   glPopAttrib();
   if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
+  // The scripts' GetStats counts the frame's GL calls: a replay that takes shots must read as the run did.
+  LeaveOutOfGlStatsFrame(GetGlCallTotal() - calls, GetGlDrawTotal() - draws);
 
   png_image image;
   memset(&image, 0, sizeof image);
@@ -482,8 +486,6 @@ void EndReplaySession() {
 bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
-
-int GetReplayFrameNumber() { return gSession.frame_number; }
 
 void EndRecordingOnCrash() {
   Session& s = gSession;

@@ -336,6 +336,11 @@ void EndGlStatsFrame() {
   gAtLastSwap = gTotal;
 }
 
+void LeaveOutOfGlStatsFrame(int64_t calls, int64_t draws) {
+  gAtLastSwap.calls += calls;
+  gAtLastSwap.draws += draws;
+}
+
 void ForgetGlObjects() {
   gTextures.clear();
   gDefaultTexture = TextureRecord();
