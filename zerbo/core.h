@@ -114,6 +114,8 @@ bool IsExitRequested();
 int ScriptRandom(lua_State* L);
 int ScriptRandomSeed(lua_State* L);
 void SeedScriptRandom(uint32_t seed);
+// The seed the generator started the process with.
+uint32_t GetScriptRandomStartSeed();
 
 // Registers this module's global functions and classes.
 void RegisterCoreApi(lua_State* L);

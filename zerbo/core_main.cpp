@@ -23,6 +23,7 @@
 #include "core_sound.h"
 #include "debug.h"
 #include "perfbar.h"
+#include "replay.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -136,6 +137,8 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   System::Init();
   SetFlagSettingsFile(kSettingsFile);
   RunEngineInitters(&argc, &argv);
+  // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
+  StartReplaySession(&argc, &argv, width, height);
 
   VellWindow* window = GetWindow();
   window->SetTitle(title);
@@ -149,6 +152,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   if (!window->Create(width, height, false, settings))
     CheckFailed(__FILE__, __LINE__, "window()->Create(width, height, false, gws)");
   window->SetVSync(true);
+  AttachReplaySession(window);
   LOGF("path: %s\n", GetWorkingDirectory().c_str());
 
   Font* font = LoadMainFont(font_file);
@@ -177,12 +181,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
 
 bool RunEngineFrame() {
   System* system = GetSystem();
+  BeginReplayFrame();
   system->Think();
+  AfterReplayThink();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);
     now = system->GetTime();
-    CallScriptLoop(now - gRun.last_time);
+    CallScriptLoop(ReplayLoopElapsed(now - gRun.last_time));
   }
 
   // A held key reloads once, on the frame it goes down.
@@ -200,6 +206,8 @@ bool RunEngineFrame() {
   }
   FlushOrDropDeletionQueues();
   if (IsExitRequested()) GetWindow()->Destroy();
+  // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
+  if (EndReplayFrame()) GetWindow()->Destroy();
   gRun.last_time = now;
   return GetWindow()->IsCreated();
 }
@@ -209,6 +217,7 @@ void EngineShutDown() {
   gRun.key_list = nullptr;
   SaveScriptState();
   CloseLua();
+  EndReplaySession();
   ShutDownScriptSound();
   System::ShutDown();
   // The window deleted the root tableau with its frames; nothing draws text any more.
