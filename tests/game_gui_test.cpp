@@ -132,6 +132,38 @@ TEST(Game, F12KeepsTheWholeGame) {
   EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
+// The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed:
+// the same game to the point, told by its lines in order; its high score lands in the configuration directory
+// and the next start reads it back.
+TEST(Game, RecordedSessionReplaysAndItsHighScoreIsReadBack) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.Start({"--replay=" ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec"});
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  std::vector<std::string> lines;
+  for (const std::string& line : Messages(run.Log(), "game: "))
+    if (!line.starts_with("game: saving")) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "game: title", "game: new game", "game: level 1", "game: launch from x 512", "game: score 10",
+      "game: life lost, 2 left", "game: launch from x 100", "game: score 20", "game: life lost, 1 left",
+      "game: launch from x 100", "game: score 30", "game: life lost, 0 left", "game: over, score 30, level 1",
+      "game: high score, rank 1", "game: high score 30 saved for ZERBO", "game: restart", "game: new game",
+      "game: level 1", "game: launch from x 512", "game: score 10", "game: title", "game: quit"};
+  EXPECT_EQ(lines, expected) << run.Log();
+  std::string table = ReadFile(run.ScoresPath());
+  EXPECT_NE(table.find("\n30 1 ZERBO\n"), std::string::npos) << table;
+
+  GameRun next;
+  fs::create_directories(fs::path(next.ScoresPath()).parent_path());
+  fs::copy_file(run.ScoresPath(), next.ScoresPath());
+  next.NoSoundDevice();
+  next.Start();
+  ASSERT_TRUE(next.WaitFor("game: title")) << next.Log();
+  EXPECT_EQ(next.Only("scores: "), "scores: read 1 entries from " + next.ScoresPath());
+  next.Keys({"Escape"}, true);
+  EXPECT_EQ(next.Wait(), 0) << next.Log();
+}
+
 // ---- High scores ------------------------------------------------------------------------------------------------
 
 // The table comes from the configuration directory at start-up; a damaged file is ignored with a message and

@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGolden = ZERBO_SOURCE_DIR "/tests/golden/demo";
-const std::string kRecording = ZERBO_SOURCE_DIR "/tests/golden/demo.rec";
+const std::string kGolden = ZERBO_SOURCE_DIR "/tests/golden/glowbreak";
+const std::string kRecording = ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec";
 
 struct Picture {
   unsigned width = 0, height = 0;
@@ -84,7 +84,7 @@ TEST(Golden, TheShippedGameMatchesItsGoldenPictures) {
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string golden = host_test::MakeTempDir();
   for (const auto& entry : fs::directory_iterator(kGolden)) fs::copy_file(entry.path(), golden / entry.path().filename());
-  const std::string changed = golden + "/frame-000500.png";
+  const std::string changed = golden + "/frame-000180.png";
   Picture picture;
   ASSERT_TRUE(ReadPicture(changed, &picture));
   // A 40 x 40 block at (200, 300) turns white.
@@ -97,10 +97,10 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
   EXPECT_NE(output.find("1 of 5 shots differ"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000500.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("frame-000180.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
   // The difference picture marks exactly the block.
   Picture diff;
-  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000500.png", &diff)) << output;
+  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000180.png", &diff)) << output;
   unsigned red_inside = 0, red_outside = 0;
   for (unsigned y = 0; y < diff.height; ++y)
     for (unsigned x = 0; x < diff.width; ++x) {
@@ -111,11 +111,11 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
     }
   EXPECT_EQ(red_inside, side * side);
   EXPECT_EQ(red_outside, 0u);
-  EXPECT_FALSE(fs::exists(out + "/diff-frame-000250.png"));
+  EXPECT_FALSE(fs::exists(out + "/diff-frame-000100.png"));
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
-  EXPECT_EQ(host_test::ReadFile(changed), host_test::ReadFile(kGolden + "/frame-000500.png"));
+  EXPECT_EQ(host_test::ReadFile(changed), host_test::ReadFile(kGolden + "/frame-000180.png"));
 }
 
 TEST(Golden, MisuseIsAnErrorWithExitCode2) {

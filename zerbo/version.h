@@ -3,4 +3,4 @@
 #pragma once
 
 constexpr char kEngineName[] = "Zerbo";
-constexpr char kEngineVersion[] = "0.1.0";
+constexpr char kEngineVersion[] = "0.1.1";

@@ -247,6 +247,7 @@ end
 
 local function game_over()
   set_mode("over")
+  G.capsules = {}
   sound.play("gameover")
   print(string.format("game: over, score %d, level %d", G.score, G.level))
   local rank = scores.rank(high_scores, G.score)

@@ -84,8 +84,8 @@ local function build()
     gl.BindTexture("TEXTURE_2D", t:get())
     gl.TexParameter("TEXTURE_2D", "TEXTURE_MIN_FILTER", "LINEAR")
     gl.TexParameter("TEXTURE_2D", "TEXTURE_MAG_FILTER", "LINEAR")
-    gl.TexParameter("TEXTURE_2D", "TEXTURE_WRAP_S", "CLAMP")
-    gl.TexParameter("TEXTURE_2D", "TEXTURE_WRAP_T", "CLAMP")
+    gl.TexParameter("TEXTURE_2D", "TEXTURE_WRAP_S", 0x812F)  -- CLAMP_TO_EDGE, which the table does not name
+    gl.TexParameter("TEXTURE_2D", "TEXTURE_WRAP_T", 0x812F)
     gl.TexImage2D("TEXTURE_2D", 0, "RGBA", SIZE_X, SIZE_Y, 0, "RGBA", "UNSIGNED_BYTE")
     local f = GlFramebuffer()
     gl.BindFramebuffer("FRAMEBUFFER", f:get())
@@ -141,15 +141,11 @@ local function blur(from, to, dx, dy, gain)
   screen_quad()
 end
 
--- Draws the glow of what draw_bright draws (called with the sprite batch helpers; additive blending is on).
--- Without the shader, draw_halos draws soft halos instead.
-function glow.draw(draw_bright, draw_halos)
-  sprites.additive()
-  if not shader then
-    draw_halos()
-    sprites.normal()
-    return
-  end
+-- Renders what draw_bright draws into the small framebuffer and blurs it there (with additive blending on).
+-- Call it first thing in render(), before the picture itself is queued (see the end). Nothing without the
+-- shader.
+function glow.capture(draw_bright)
+  if not shader then return end
   local scope = Perfbar_Init(0.8, 0.3, 0.8)
   local x, y, w, h = gl.Get("VIEWPORT")
 
@@ -158,7 +154,9 @@ function glow.draw(draw_bright, draw_halos)
   gl.Viewport(0, 0, SIZE_X, SIZE_Y)
   gl.ClearColor(0, 0, 0, 0)
   gl.Clear("COLOR_BUFFER_BIT")
+  sprites.additive()
   draw_bright()
+  sprites.normal()
 
   -- 2. Blur across into the second buffer, then down into the first, overwriting.
   gl.Disable("BLEND")
@@ -171,17 +169,81 @@ function glow.draw(draw_bright, draw_halos)
   blur(2, 1, 0, 1 / SIZE_Y, 1.6)
   gl.UseProgram(0)
   gl.Enable("BLEND")
+  SetNoTexture()
 
-  -- 3. Back to the window: add the blurred light over the picture.
   gl.BindFramebuffer("FRAMEBUFFER", 0)
   gl.Viewport(x, y, w, h)
-  gl.BlendFunc("ONE", "ONE")
+  -- Sampling a texture the renderer may still be drawing makes it finish its work first, the window's picture
+  -- drawn so far included. An invisible quad that samples it now, before the picture is drawn, keeps that wait
+  -- short instead of holding up the middle of the frame.
+  gl.Enable("TEXTURE_2D")
   gl.BindTexture("TEXTURE_2D", shader.textures[1]:get())
-  screen_quad()
+  gl.Color(0, 0, 0, 0)
+  gl.Begin("QUADS")
+  gl.TexCoord(0, 1) gl.Vertex(0, 0) gl.Vertex(1, 0) gl.Vertex(1, 1) gl.Vertex(0, 1)
+  gl.End()
+  gl.BindTexture("TEXTURE_2D", 0)
+  SetNoTexture()
+  scope:Destroy()
+end
+
+-- The screen in cells of 32 x 32 pixels: the glow is added only over cells that something bright touches. A
+-- full-screen pass of a magnified texture costs the software renderer about as much as the rest of the frame.
+local CELL = 32
+local COLUMNS, ROWS = math.ceil(W / CELL), math.ceil(H / CELL)
+local marked = {}
+
+local function mark(x1, y1, x2, y2)
+  local c1, c2 = math.max(0, math.floor(x1 / CELL)), math.min(COLUMNS - 1, math.floor(x2 / CELL))
+  local r1, r2 = math.max(0, math.floor(y1 / CELL)), math.min(ROWS - 1, math.floor(y2 / CELL))
+  for r = r1, r2 do
+    for c = c1, c2 do marked[r * COLUMNS + c] = true end
+  end
+end
+
+-- Quads over runs of marked cells, row by row: no pixel twice, since the light adds up.
+local function marked_quads()
+  gl.Begin("QUADS")
+  for r = 0, ROWS - 1 do
+    local c = 0
+    while c < COLUMNS do
+      if marked[r * COLUMNS + c] then
+        local first = c
+        while c < COLUMNS and marked[r * COLUMNS + c] do
+          marked[r * COLUMNS + c] = nil
+          c = c + 1
+        end
+        local x1, x2, y1, y2 = first * CELL, math.min(W, c * CELL), r * CELL, math.min(H, (r + 1) * CELL)
+        gl.TexCoord(x1 / W, 1 - y1 / H) gl.Vertex(x1, y1)
+        gl.TexCoord(x2 / W, 1 - y1 / H) gl.Vertex(x2, y1)
+        gl.TexCoord(x2 / W, 1 - y2 / H) gl.Vertex(x2, y2)
+        gl.TexCoord(x1 / W, 1 - y2 / H) gl.Vertex(x1, y2)
+      end
+      c = c + 1
+    end
+  end
+  gl.End()
+end
+
+-- Adds the glow over the picture where `areas` ({x1, y1, x2, y2} rectangles) say it is; without the shader,
+-- draw_halos draws soft halos instead (additive blending on for both).
+function glow.composite(draw_halos, areas)
+  if not shader then
+    sprites.additive()
+    draw_halos()
+    sprites.normal()
+    return
+  end
+  for _, a in ipairs(areas) do mark(a[1], a[2], a[3], a[4]) end
+  gl.BlendFunc("ONE", "ONE")
+  SetNoTexture()
+  gl.Enable("TEXTURE_2D")
+  gl.Color(1, 1, 1, 1)
+  gl.BindTexture("TEXTURE_2D", shader.textures[1]:get())
+  marked_quads()
   gl.BindTexture("TEXTURE_2D", 0)
   SetNoTexture()
   sprites.normal()
-  scope:Destroy()
   -- A driver that took everything above but failed to draw it: fall back rather than show garbage.
   if not checked then
     checked = true

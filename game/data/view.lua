@@ -117,6 +117,26 @@ local function bright_things(state)
   draw_particles(state, 26)
 end
 
+-- Where the glow of the bright things reaches: {x1, y1, x2, y2} rectangles.
+local REACH = 20
+local function glow_areas(state)
+  local areas = {}
+  local function add(x1, y1, x2, y2) areas[#areas + 1] = {x1 - REACH, y1 - REACH, x2 + REACH, y2 + REACH} end
+  if #state.bricks > 0 then
+    local x1, y1, x2, y2 = math.huge, math.huge, -math.huge, -math.huge
+    for _, b in ipairs(state.bricks) do
+      x1, y1, x2, y2 = math.min(x1, b.x), math.min(y1, b.y), math.max(x2, b.x + BW), math.max(y2, b.y + BH)
+    end
+    add(x1, y1, x2, y2)
+  end
+  local p = state.paddle
+  add(p.x - p.w / 2, PY, p.x + p.w / 2, PY + PH)
+  for _, b in ipairs(state.balls) do add(b.x - 17, b.y - 17, b.x + 17, b.y + 17) end
+  for _, c in ipairs(state.capsules) do add(c.x - 24, c.y - 12, c.x + 24, c.y + 12) end
+  for _, q in ipairs(state.particles) do add(q.x - 13, q.y - 13, q.x + 13, q.y + 13) end
+  return areas
+end
+
 -- The same without shaders: soft halos under the bright things.
 local function halos(state)
   sprites.begin("halo", true)
@@ -141,7 +161,7 @@ local function draw_field(state)
   sprites.additive()
   draw_particles(state, 14)
   sprites.normal()
-  if state.glow then glow.draw(function() bright_things(state) end, function() halos(state) end) end
+  if state.glow then glow.composite(function() halos(state) end, glow_areas(state)) end
 end
 
 local function draw_hud(state)
@@ -176,12 +196,13 @@ end
 local function draw_title(state)
   local t = state.clock / 1000
   local pulse = 0.75 + 0.25 * math.sin(t * 2.5)
-  local function title()
+  text.draw("title", "GLOWBREAK", W / 2, 70, 0.13, 0.5, 0.45 * pulse, 0.95 * pulse, 1, 1)
+  if state.glow then
+    glow.composite(function() sprites.draw("halo", W / 2 - 330, 30, 660, 180, 0.3, 0.8, 1, 0.5, true) end,
+                   {{W / 2 - 440, 40, W / 2 + 440, 200}})
+    -- The letters again over their own glow.
     text.draw("title", "GLOWBREAK", W / 2, 70, 0.13, 0.5, 0.45 * pulse, 0.95 * pulse, 1, 1)
   end
-  local function halo() sprites.draw("halo", W / 2 - 330, 30, 660, 180, 0.3, 0.8, 1, 0.5, true) end
-  if state.glow then glow.draw(title, halo) end
-  title()
   text.draw("subtitle", "a small breakout game for the Zerbo engine", W / 2, 185, 0.03, 0.5, 0.75, 0.8, 1)
 
   panel(40, 250, 610, 360)
@@ -228,8 +249,22 @@ local function draw_over(state)
   end
 end
 
+-- What glows on each screen, drawn into the glow's framebuffer before anything else.
+local function capture_glow(state)
+  if not state.glow then return end
+  if state.mode == "title" then
+    local pulse = 0.75 + 0.25 * math.sin(state.clock / 1000 * 2.5)
+    glow.capture(function()
+      text.draw("title", "GLOWBREAK", W / 2, 70, 0.13, 0.5, 0.45 * pulse, 0.95 * pulse, 1, 1)
+    end)
+  else
+    glow.capture(function() bright_things(state) end)
+  end
+end
+
 function view.render(state)
   local scope = Perfbar_Init(0.9, 0.5, 0.1)
+  capture_glow(state)
   sprites.draw("background", 0, 0, W, H, 1, 1, 1, 1)
   if state.mode == "title" then
     draw_title(state)
