@@ -64,9 +64,15 @@ local function fresh()
   }
 end
 
+-- The pointer would hide the field in play, where the mouse steers the paddle.
+local function show_pointer()
+  ShowMouseCursor(G.mode ~= "play")
+end
+
 local function set_mode(mode)
   G.mode = mode
   G.clock = 0
+  show_pointer()
 end
 
 local function flash(text)
@@ -367,6 +373,7 @@ function game.resume(state)
   sound.use(G.settings)
   sound.start_music()
   Perfbar_Set(G.perfbar)
+  show_pointer()
   print("game: reloaded " .. game.describe())
 end
 
@@ -473,6 +480,7 @@ function game.on_action(action)
   elseif mode == "paused" then
     if action == "fire" or action == "confirm" then
       G.mode = "play"
+      show_pointer()
       print("game: resumed")
     elseif action == "back" then
       go_to_title()

@@ -45,32 +45,33 @@ wait_for() {
 xdo() { xdotool search --sync --pid "$engine_pid" --name "Ovrel Tamsk" windowfocus --sync %1 "$@"; }
 
 wait_for "game: title"
-sleep 2
+sleep 1
 xdo key Return
 wait_for "game: new game"
-sleep 1
+sleep 0.5
 for life in 1 2 3; do
   xdo key space
   wait_for "game: launch from x" "$life"
   wait_for "game: score" "$life"
   xdo mousemove --window %1 100 600
   wait_for "game: life lost" "$life"
-  sleep 1
+  sleep 0.3
 done
 wait_for "game: high score, rank 1"
-sleep 1
-xdo type --delay 150 zerbo
+sleep 0.5
+xdo type --delay 100 zerbo
 xdo key Return
 wait_for "saved for ZERBO"
-sleep 2
+sleep 1
 xdo key Return
 wait_for "game: restart"
-sleep 1
+sleep 0.5
 xdo key space
-sleep 1.5
+wait_for "game: launch from x" 4
+sleep 0.5
 xdo key Escape
 wait_for "game: title" 2
-sleep 1
+sleep 0.5
 xdo key Escape || true
 wait "$engine_pid" || { echo "record-glowbreak: the engine failed; the log is $log" >&2; exit 1; }
 engine_pid=""
