@@ -1,8 +1,10 @@
-// Runs the real executable on a runtime folder of its own, as a player would: the folder is made in a temporary
-// directory, ovrel runs there under the display with its log in a file, xdotool drives it, and the tests read
-// what the scripts and the engine logged.
+// Runs the real executable on a fixture runtime folder: each run writes a small folder (scripts and the main
+// font) into a temporary directory, starts ovrel there, and reads what the scripts and the engine logged from
+// its stderr. Also the helpers such runs need: log message lookups, running a program, closing a window the
+// way a window manager does.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,7 +27,7 @@
 
 extern char** environ;
 
-namespace engine_run {
+namespace engine_test {
 
 namespace fs = std::filesystem;
 using host_test::ReadFile;
@@ -32,6 +37,19 @@ using host_test::WriteFile;
 inline const std::string kEngine = ZERBO_BINARY_DIR "/ovrel";
 inline const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr auto kTimeout = std::chrono::seconds(30);
+
+// A generic_wrap that passes errors through unchanged, a state pair that logs, and defaults for everything
+// else; stage scripts override what a test needs.
+inline const char kWrap[] = R"(
+function generic_wrap(f, ...) return f(...) end
+function wrap_init(...) print("wrap_init: " .. table.concat({...}, " ")) end
+function UI_Loop(ms) end
+function render() return false end
+function gcstep() end
+function UI_Key(name, character, kind) end
+function fuckshit() print("fuckshit called") return nil end
+function de_fuckshit(s) print("de_fuckshit: " .. s) end
+)";
 
 // The log messages that start with prefix (the engine puts frame, time, file and line before each).
 inline std::vector<std::string> Messages(const std::string& log, const std::string& prefix) {
@@ -49,6 +67,46 @@ inline int CountMessages(const std::string& log, const std::string& text) {
   for (const std::string& message : Messages(log, text))
     if (message == text) ++n;
   return n;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager's close button does. Xlib is loaded at run time and its event
+// laid out here, so the test needs neither X headers (their macros clash with GoogleTest) nor an X link.
+struct XClientMessage {
+  int type;
+  unsigned long serial;
+  int send_event;
+  void* display;
+  unsigned long window;
+  unsigned long message_type;
+  int format;
+  long data[5];
+};
+union XEventStorage {
+  XClientMessage client;
+  long pad[24];
+};
+constexpr int kClientMessage = 33;
+
+inline bool CloseWindowLikeWindowManager(unsigned long window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return false;
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto intern = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventStorage*)>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  void* display = open(nullptr);
+  if (!display) return false;
+  XEventStorage event{};
+  event.client.type = kClientMessage;
+  event.client.window = window;
+  event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
+  event.client.format = 32;
+  event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+  int ok = send(display, window, 0, 0, &event);
+  flush(display);
+  close(display);
+  return ok != 0;
 }
 
 inline int RunProgram(std::vector<std::string> args, std::string* output = nullptr) {
@@ -72,6 +130,18 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
+// whose crash must end the old way, without a report or a box on the display.
+inline std::string EngineWithoutReporter() {
+  static const std::string copy = [] {
+    const std::string path = host_test::MakeTempDir() + "/ovrel";
+    std::filesystem::copy_file(kEngine, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }();
+  return copy;
+}
+
 // One run of the engine in its own runtime folder.
 class EngineRun {
  public:
@@ -89,16 +159,31 @@ class EngineRun {
   // path relative to the runtime folder.
   void Write(const std::string& path, const std::string& text) { WriteFile(dir_ + "/" + path, text); }
   void AddFont(const std::string& path = "pallit.ttf") { fs::copy_file(kFont, dir_ + "/" + path); }
+  // The usual folder: the font, the test wrap layer in zerbo/ and the given stage in data/.
+  void Standard(const std::string& stage) {
+    AddFont();
+    Write("zerbo/wrap.lua", kWrap);
+    Write("data/stage.lua", stage);
+  }
+
   // Runs whose scripts draw a lot leave blocks of Mesa's driver, which is unloaded before the sanitizer's leak
   // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
   void SkipLeakCheck() { leak_check_ = false; }
 
-  // An environment variable for the run, on top of the test's own environment.
-  void SetEnv(const std::string& name, const std::string& value) { extra_env_.push_back(name + "=" + value); }
+  // The environment of the run: value set, or (nullopt) removed; the rest is the test's own.
+  void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
+  // Another copy of the executable (one without the reporter beside it).
+  void UseExecutable(const std::string& path) { executable_ = path; }
+  // Crashes write a dump and start the reporter (by default runs pass --noreport).
+  void EnableReport() { report_ = true; }
 
   void Start(std::vector<std::string> args = {}) {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
-    args.insert(args.begin(), {kEngine, "--noreport"});
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    if (!headless && !env_.count("DISPLAY")) {
+      ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    }
+    args.insert(args.begin(), executable_);
+    if (!report_) args.insert(args.begin() + 1, "--noreport");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -110,18 +195,23 @@ class EngineRun {
     std::vector<std::string> environment;
     bool has_asan_options = false;
     for (char** e = environ; *e; ++e) {
-      environment.push_back(*e);
+      const std::string entry = *e;
+      if (env_.count(entry.substr(0, entry.find('=')))) continue;
+      environment.push_back(entry);
       if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
         environment.back() += ":detect_leaks=0";
         has_asan_options = true;
       }
     }
     if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    environment.insert(environment.end(), extra_env_.begin(), extra_env_.end());
+    // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chose.
+    if (!env_.count("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + dir_ + ".config");
+    for (const auto& [name, value] : env_)
+      if (value) environment.push_back(name + "=" + *value);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid_, executable_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -161,6 +251,22 @@ class EngineRun {
     }
   }
 
+  // Sends a signal to the running engine.
+  void Signal(int signal_number) {
+    ASSERT_GT(pid_, 0);
+    ASSERT_EQ(kill(pid_, signal_number), 0);
+  }
+
+  // How the run ended: the exit code, or 128 + the signal that ended it; -1 on a timeout.
+  int WaitStatus() {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!HasExited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
   unsigned long FindWindow() {
     std::string out;
     EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--pid", std::to_string(pid_)}, &out), 0);
@@ -181,10 +287,12 @@ class EngineRun {
   }
 
   std::string dir_;
+  std::string executable_ = kEngine;
+  std::map<std::string, std::optional<std::string>> env_;
+  bool report_ = false;
   bool leak_check_ = true;
-  std::vector<std::string> extra_env_;
   pid_t pid_ = 0;
   int status_ = 0;
 };
 
-}  // namespace engine_run
+}  // namespace engine_test

@@ -1,88 +1,23 @@
-// The real executable end to end: each test writes a small runtime folder (scripts and the main font) into a
-// temporary directory, runs ovrel there under the display, drives it with xdotool and X client messages, and
-// reads what the scripts and the engine logged from its stderr.
-#include <dlfcn.h>
+// The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
+// drawing, keys, the shipped wrap layer and the crash reporter's box.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineRun.h"
-#include "host_test_support.h"
 
 namespace {
 
+using namespace engine_test;
 namespace fs = std::filesystem;
-using engine_run::CountMessages;
-using engine_run::Messages;
-using engine_run::RunProgram;
 using host_test::ReadFile;
+using host_test::RegexSearch;
 using host_test::SplitLines;
 using host_test::WriteFile;
-
-// A generic_wrap that passes errors through unchanged, a state pair that logs, and defaults for everything
-// else; stage scripts override what a test needs.
-const char kWrap[] = R"(
-function generic_wrap(f, ...) return f(...) end
-function wrap_init(...) print("wrap_init: " .. table.concat({...}, " ")) end
-function UI_Loop(ms) end
-function render() return false end
-function gcstep() end
-function UI_Key(name, character, kind) end
-function fuckshit() print("fuckshit called") return nil end
-function de_fuckshit(s) print("de_fuckshit: " .. s) end
-)";
-
-// The runs of these tests: the usual folder is the font, the test wrap layer in zerbo/ and a stage in data/.
-class EngineRun : public engine_run::EngineRun {
- public:
-  void Standard(const std::string& stage) {
-    AddFont();
-    Write("zerbo/wrap.lua", kWrap);
-    Write("data/stage.lua", stage);
-  }
-};
-
-// Sends WM_DELETE_WINDOW, as a window manager's close button does. Xlib is loaded at run time and its event
-// laid out here, so the test needs neither X headers (their macros clash with GoogleTest) nor an X link.
-struct XClientMessage {
-  int type;
-  unsigned long serial;
-  int send_event;
-  void* display;
-  unsigned long window;
-  unsigned long message_type;
-  int format;
-  long data[5];
-};
-union XEventStorage {
-  XClientMessage client;
-  long pad[24];
-};
-constexpr int kClientMessage = 33;
-
-bool CloseWindowLikeWindowManager(unsigned long window) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  if (!x11) return false;
-  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-  auto intern = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
-  auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventStorage*)>(dlsym(x11, "XSendEvent"));
-  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
-  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-  void* display = open(nullptr);
-  if (!display) return false;
-  XEventStorage event{};
-  event.client.type = kClientMessage;
-  event.client.window = window;
-  event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
-  event.client.format = 32;
-  event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
-  int ok = send(display, window, 0, 0, &event);
-  flush(display);
-  close(display);
-  return ok != 0;
-}
 
 // ---- The frame loop -------------------------------------------------------------------------------------------
 
@@ -236,7 +171,7 @@ TEST(EngineStartUp, ScriptSearchOrderAndArguments) {
     EXPECT_EQ(Messages(log, "stage from ").size(), 1u) << log;
     EXPECT_EQ(CountMessages(log, "stage from " + c.stage_used), 1) << log;
     // The flags are gone; what is left follows "cygwin", argv[0] first.
-    std::string args = "cygwin " + engine_run::kEngine + " first --second";
+    std::string args = "cygwin " + kEngine + " first --second";
     EXPECT_EQ(Messages(log, "wrap_init: " + args).size(), 1u) << log;
     EXPECT_EQ(Messages(log, "stage args: " + args).size(), 1u) << log;
   }
@@ -389,7 +324,7 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
 // ---- The shipped wrap layer -----------------------------------------------------------------------------------
 
 // The square demo (a fixture folder) on the shipped zerbo/wrap.lua: its `saved` table carries the square across
-// a real F12, and Escape quits.
+// a real F12, and Escape quits. The shipped game itself is played in game_gui_test.
 TEST(EngineGame, ShippedWrapLayerCarriesSavedAcrossF12) {
   EngineRun run;
   run.SkipLeakCheck();
@@ -422,6 +357,44 @@ TEST(EngineGame, ShippedWrapLayerAddsATracebackToScriptErrors) {
   EXPECT_EQ(run.Wait(), 1);
   std::string log = run.Log();
   EXPECT_TRUE(host_test::RegexSearch(log, "stage exploded\nstack traceback:\n[^\n]*explode")) << log;
+}
+
+// On a display the reporter also tells the player, in a box, why the game stopped and where the report is.
+TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
+  const std::string config = host_test::MakeTempDir();
+  EngineRun run;
+  run.EnableReport();
+  run.SkipLeakCheck();
+  run.SetEnv("XDG_CONFIG_HOME", config);
+  run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  // xdotool does not match the box's UTF-8 title; xwininfo lists it.
+  auto find_box = [] {
+    std::string tree;
+    RunProgram({"xwininfo", "-root", "-tree"}, &tree);
+    std::vector<std::string> groups;
+    return RegexSearch(tree, "(0x[0-9a-f]+) \"Ovrel Tamsk stopped\"", &groups) ? std::stoul(groups[1], nullptr, 16)
+                                                                             : 0ul;
+  };
+  unsigned long box = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
+  // Dismissed, it goes; so does the reporter. A close sent before the box reads its events can go unseen, so
+  // it is sent again until the box is gone; a box that stays is killed, so no reporter outlives the test.
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    CloseWindowLikeWindowManager(box);
+    for (int i = 0; i < 10 && !gone; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gone = find_box() == 0;
+    }
+  }
+  if (!gone) RunProgram({"xdotool", "windowkill", std::to_string(box)});
+  EXPECT_TRUE(gone) << "the box stays";
+  EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using engine_run::Messages;
+using engine_test::Messages;
 using host_test::ReadFile;
 using host_test::WriteFile;
 
@@ -37,7 +37,7 @@ const std::string kGame = ZERBO_SOURCE_DIR "/game";
 
 // A run of the shipped game in a copy of its folder, with a configuration directory of its own and no sound
 // device unless a test gives one.
-class GameRun : public engine_run::EngineRun {
+class GameRun : public engine_test::EngineRun {
  public:
   GameRun() : config_(host_test::MakeTempDir()) {
     SkipLeakCheck();  // drawing leaves blocks of Mesa's driver that the leak checker cannot attribute

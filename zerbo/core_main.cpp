@@ -1,6 +1,7 @@
 // core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -22,8 +25,10 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "os.h"
 #include "perfbar.h"
 #include "replay.h"
+#include "version.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -35,6 +40,19 @@ constexpr int kMinWindowSize = 128;
 // Above every other child of the root tableau.
 constexpr int kPerfbarDepth = 100000;
 const Key kReloadKey = kKeyF12;
+
+// ---- Flags ----------------------------------------------------------------------------------------------------
+
+bool gFlagHeadless = false;
+bool gFlagAudioDebug = false;
+int gFlagHeadlessSetBy = 0;
+int gFlagAudioDebugSetBy = 0;
+[[maybe_unused]] const bool kFlagsDeclared =
+    (AddBoolFlag("headless", &gFlagHeadless, &gFlagHeadlessSetBy, false,
+                 "Run without a display: draw off screen (EGL); input comes only from scripts or a replay"),
+     AddBoolFlag("audio-debug", &gFlagAudioDebug, &gFlagAudioDebugSetBy, false,
+                 "Show the audio libraries' own messages while the sound device opens"),
+     true);
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
@@ -56,21 +74,6 @@ struct EngineRun {
 EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
-
-void RegisterGlTable(lua_State* L) {
-  RegisterGl(L);
-  RegisterGlExt(L);
-}
-
-// The script interface beyond the core module's own functions and classes, in registration order.
-void RegisterEngineApi(lua_State* L) {
-  bind::Def<&GetScreenHeight>(L, "GetScreenY");
-  bind::Def<&GetScreenWidth>(L, "GetScreenX");
-  RegisterPerfbarApi(L);
-  RegisterScriptApi(L);
-  RegisterKeyApi(L);
-  RegisterSoundApi(L);
-}
 
 void CreateLayer() { gLayer = new Layer; }
 
@@ -105,6 +108,23 @@ void FlushOrDropDeletionQueues() {
 
 }  // namespace
 
+// ---- Script interface -----------------------------------------------------------------------------------------
+
+void RegisterGlTable(lua_State* L) {
+  RegisterGl(L);
+  RegisterGlExt(L);
+}
+
+void RegisterEngineApi(lua_State* L) {
+  bind::Def<&GetScreenHeight>(L, "GetScreenY");
+  bind::Def<&GetScreenWidth>(L, "GetScreenX");
+  RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
+  RegisterKeyApi(L);
+  RegisterSoundApi(L);
+  RegisterRecordedClocks(L);
+}
+
 // ---- Screen size ----------------------------------------------------------------------------------------------
 
 int GetScreenWidth() { return gScreenWidth; }
@@ -134,9 +154,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gScreenWidth = width;
   gScreenHeight = height;
   InstallEngineLogging();
-  System::Init();
+  InstallCloseSignalHandlers();
+  // The sound device opens with the system object, before the flags are parsed; its one flag is read ahead.
   SetFlagSettingsFile(kSettingsFile);
+  PreviewFlags(argc, argv);
+  SetSoundLibraryMessages(gFlagAudioDebug);
+  System::Init();
   RunEngineInitters(&argc, &argv);
+  OsSetHeadless(gFlagHeadless);
   // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
   StartReplaySession(&argc, &argv, width, height);
 
@@ -177,13 +202,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gRun.key_list = new KeyList;
   gRun.last_time = GetSystem()->GetTime();
   gRun.reload_key_was_down = false;
+  // A recording of a run that ended during start-up has nothing to play: the replay ends where that run did.
+  if (IsReplayPlayedOut()) window->Destroy();
 }
 
 bool RunEngineFrame() {
   System* system = GetSystem();
   BeginReplayFrame();
   system->Think();
-  AfterReplayThink();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);
@@ -205,6 +231,10 @@ bool RunEngineFrame() {
     CallScriptGcStep();
   }
   FlushOrDropDeletionQueues();
+  if (const int signal_number = GetCloseSignal(); signal_number != 0 && GetWindow()->IsCreated()) {
+    LOGF("SIG%s: closing\n", sigabbrev_np(signal_number));
+    GetWindow()->Destroy();
+  }
   if (IsExitRequested()) GetWindow()->Destroy();
   // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
   if (EndReplayFrame()) GetWindow()->Destroy();
@@ -229,6 +259,7 @@ void EngineShutDown() {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
                 char** argv) {
+  if (PrintInfoRequested(argc, argv)) return;
   EngineStartUp(title, font_file, width, height, argc, argv);
   while (GetWindow()->IsCreated() && RunEngineFrame()) {
   }

@@ -2,11 +2,15 @@
 // frames that the crash path writes.
 #include "replay.h"
 
+#include <epoxy/gl.h>
+#include <png.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +23,6 @@
 #include "Vell/VellWindow.h"
 #include "args.h"
 #include "core.h"
-#include "core_api.h"
 #include "recording.h"
 #include "version.h"
 
@@ -59,6 +62,7 @@ struct TailFrame {
 class SessionTap : public WindowStepTap {
  public:
   void OnWindowStep(WindowStepInput* step) override;
+  void OnBeforeSwap() override;
 };
 
 struct Session {
@@ -75,6 +79,7 @@ struct Session {
   Recording playback;
   size_t play_index = 0;  // the frame being played
   size_t step_index = 0;  // its next step
+  size_t clock_index = 0;  // its next clock read
   bool told_divergence = false;
 
   // The frame running.
@@ -82,6 +87,7 @@ struct Session {
   bool in_frame = false;
   FrameEncoder encoder;
   std::string frame_bytes;  // reused for each finished frame
+  std::vector<double> pending_clock_reads;  // read outside a frame (start-up): they go into the next one
 
   // The kept tail and the file being recorded.
   std::deque<TailFrame> tail;
@@ -172,20 +178,132 @@ void WriteRecordBytes(const std::string& bytes) {
   }
 }
 
+// The memory a kept frame takes, its bookkeeping included, so that the bound holds for tiny frames too.
+size_t TailCost(const TailFrame& frame) { return sizeof(TailFrame) + frame.bytes.capacity(); }
+
 void KeepInTail(const std::string& bytes, int loop_ms) {
   Session& s = gSession;
   s.tail.push_back({bytes, loop_ms});
-  s.tail_bytes += bytes.size();
-  s.tail_ms += loop_ms > 0 ? loop_ms : 0;
-  while (s.tail.size() > 1 && (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
-    s.tail_bytes -= s.tail.front().bytes.size();
+  s.tail_bytes += TailCost(s.tail.back());
+  s.tail_ms += std::max(loop_ms, 0);
+  while (s.tail.size() > 1 &&
+         (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
+    s.tail_bytes -= TailCost(s.tail.front());
     s.tail_ms -= std::max(s.tail.front().loop_ms, 0);
     s.tail.pop_front();
     s.first_tail_frame++;
   }
 }
 
+// What a script reads from a clock: the recorded value in a replay, the live one otherwise; recorded either way.
+double TakeClockRead(double live) {
+  Session& s = gSession;
+  double value = live;
+  if (const RecordedFrame* frame = PlayingFrame()) {
+    if (s.clock_index < frame->clock_reads.size())
+      value = frame->clock_reads[s.clock_index++];
+    else
+      Diverged("a clock read that the recording does not have");
+  }
+  if (s.in_frame)
+    s.encoder.AddClockRead(value);
+  else
+    s.pending_clock_reads.push_back(value);
+  return value;
+}
+
+// os.clock(): processor seconds.
+int RecordedOsClock(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_call(L, 0, 1);
+  double live = lua_tonumber(L, -1);
+  lua_pushnumber(L, TakeClockRead(live));
+  return 1;
+}
+
+// os.time([table]): with a table it only converts, which needs no recording.
+int RecordedOsTime(lua_State* L) {
+  int n = lua_gettop(L);
+  bool converts = n > 0 && !lua_isnil(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  if (converts) return lua_gettop(L);
+  double live = lua_tonumber(L, -1);
+  lua_settop(L, 0);
+  lua_pushnumber(L, TakeClockRead(live));
+  return 1;
+}
+
+// os.date([format [, time]]): without a time it formats the recorded os.time().
+int RecordedOsDate(lua_State* L) {
+  if (lua_isnoneornil(L, 2)) {
+    lua_settop(L, 1);
+    lua_pushnumber(L, TakeClockRead(double(time(nullptr))));
+  }
+  int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Reads the back buffer, where the frame about to be shown is, and writes it as an RGBA PNG. The scripts' read
+// state (framebuffer, read buffer, pixel store and transfer) is set aside and put back.
+bool WriteShot(const std::string& path, int width, int height) {
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
+  GLint read_framebuffer = 0;
+  const bool has_fbo = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
+  if (has_fbo) {
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+  glPushAttrib(GL_PIXEL_MODE_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) glPixelTransferf(scale, 1);
+  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) glPixelTransferf(bias, 0);
+  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPopClientAttrib();
+  glPopAttrib();
+  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
+
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGBA;
+  // GL's rows run bottom up: a negative stride writes them top down.
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), -width * 4, nullptr) != 0;
+}
+
 }  // namespace
+
+// ---- Script clocks --------------------------------------------------------------------------------------------
+
+void RegisterRecordedClocks(lua_State* L) {
+  lua_getglobal(L, LUA_OSLIBNAME);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const std::pair<const char*, lua_CFunction> wrappers[] = {
+      {"clock", &RecordedOsClock}, {"time", &RecordedOsTime}, {"date", &RecordedOsDate}};
+  for (const auto& [name, wrapper] : wrappers) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
 
 // ---- The window step tap --------------------------------------------------------------------------------------
 
@@ -205,6 +323,17 @@ void SessionTap::OnWindowStep(WindowStepInput* step) {
     }
   }
   if (s.in_frame) s.encoder.AddStep(*step);
+}
+
+void SessionTap::OnBeforeSwap() {
+  Session& s = gSession;
+  if (!s.in_frame || !s.shot_frames.count(s.frame_number)) return;
+  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
+  if (WriteShot(path, s.window->GetWidth(), s.window->GetHeight()))
+    LOGF("shots: frame %d to %s\n", s.frame_number, path.c_str());
+  else
+    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
+  s.shot_frames.erase(s.frame_number);
 }
 
 // ---- Session --------------------------------------------------------------------------------------------------
@@ -286,16 +415,9 @@ void BeginReplayFrame() {
   s.frame_number++;
   s.in_frame = true;
   s.encoder.Begin();
+  for (double value : s.pending_clock_reads) s.encoder.AddClockRead(value);
+  s.pending_clock_reads.clear();
   s.step_index = 0;
-}
-
-void AfterReplayThink() {
-  Session& s = gSession;
-  if (!s.shot_frames.count(s.frame_number)) return;
-  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
-  if (!s.window || !s.window->IsCreated() || s.window->IsMinimized() || !ScreenshotTo(path))
-    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
-  s.shot_frames.erase(s.frame_number);
 }
 
 int ReplayLoopElapsed(int measured_ms) {
@@ -326,12 +448,15 @@ bool EndReplayFrame() {
 
   if (const RecordedFrame* frame = PlayingFrame()) {
     if (s.step_index < frame->steps.size()) Diverged("the recording has window steps that this frame did not take");
+    if (s.clock_index < frame->clock_reads.size()) Diverged("the recording has clock reads that this frame did not make");
+    s.clock_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
-    if (++s.play_index >= s.playback.frames.size()) {
-      LOGF("replay: finished after %d frames\n", s.frame_number);
-      stop = true;
-    }
+    s.play_index++;
+  }
+  if (IsReplayPlayedOut()) {
+    LOGF("replay: finished after %d frames\n", s.frame_number);
+    stop = true;
   }
   if (s.frame_limit > 0 && s.frame_number >= s.frame_limit) {
     LOGF("frames: stopping after frame %d\n", s.frame_number);
@@ -354,6 +479,10 @@ void EndReplaySession() {
   s.window = nullptr;
   s.started = false;
 }
+
+bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
+
+WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 
 int GetReplayFrameNumber() { return gSession.frame_number; }
 

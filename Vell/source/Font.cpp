@@ -103,6 +103,15 @@ void ShutDownFontLibrary() {
     ReleaseLibrary();
 }
 
+std::string GetFontLibraryVersion() {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return "FreeType unknown";
+  FT_Int major = 0, minor = 0, patch = 0;
+  FT_Library_Version(library, &major, &minor, &patch);
+  FT_Done_FreeType(library);
+  return Format("FreeType %d.%d.%d", major, minor, patch);
+}
+
 // --- FontBitmap ---
 
 // The rasterised glyphs of one size and style, before packing.

@@ -233,6 +233,7 @@ int VellWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  if (step_tap_) step_tap_->OnBeforeSwap();
   int t0 = ClockNow();
   OsSwapBuffers(os_data_);
   return ClockNow() - t0;

@@ -20,6 +20,15 @@
 void OsInit();
 void OsShutDown();
 
+// Windows open on the desktop's video drivers only (X11, Wayland), so that a missing display is an error
+// rather than a game running where nobody sees it; SDL_VIDEODRIVER in the environment still chooses another.
+// Headless selects the off-screen driver (EGL, no display needed) whatever the environment says. Takes effect
+// when the first window of the process opens. A window that cannot be opened logs why.
+void OsSetHeadless(bool headless);
+bool OsIsHeadless();
+// "SDL <version>", as loaded.
+std::string OsGetLibraryVersion();
+
 // Milliseconds from an arbitrary origin; callers use the low 32 bits as an int.
 int64_t OsGetTime();
 int64_t OsGetTimeMicro();

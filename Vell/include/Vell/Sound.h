@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class InputStream;
@@ -58,6 +59,14 @@ class SoundSample {
   float volume_;
   double duration_;
 };
+
+// The audio libraries' own console output (OpenAL Soft's log, ALSA's error messages) is kept out of the
+// program's output unless shown is set; a manager then logs one line of its own about the device instead. Read
+// when the first manager of the process opens its device.
+void SetSoundLibraryMessages(bool shown);
+
+// "OpenAL Soft <version>" and "libsndfile <version>", as loaded.
+std::vector<std::string> GetSoundLibraryVersions();
 
 class SoundManager {
  public:
