@@ -132,13 +132,14 @@ TEST(Game, F12KeepsTheWholeGame) {
   EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
-// The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed:
-// the same game to the point, told by its lines in order; its high score lands in the configuration directory
-// and the next start reads it back.
-TEST(Game, RecordedSessionReplaysAndItsHighScoreIsReadBack) {
+// The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
+// headless, without a display: the same game to the point, told by its lines in order; its high score lands in
+// the configuration directory and the next start reads it back.
+TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   GameRun run;
   run.NoSoundDevice();
-  run.Start({"--replay=" ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec"});
+  run.SetEnv("DISPLAY", std::nullopt);
+  run.Start({"--headless", "--replay=" ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec"});
   // Every frame of the session is drawn: slow under the sanitizers on a shared machine.
   EXPECT_EQ(run.Wait(std::chrono::seconds(300)), 0) << run.Log();
   std::vector<std::string> lines;
