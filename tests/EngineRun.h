@@ -238,12 +238,20 @@ class EngineRun {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
-  // xdotool on the engine's window, focused first. The frame that sees a focus change drops that frame's input,
-  // so the keys wait a few frames after the focus. A key that closes the window may leave xdotool nothing to
-  // send its release to: then its failure is expected.
+  // xdotool after a search for the engine's window, so "%1" names it. The first call focuses the window and
+  // waits until the engine logs that it saw the focus change: the frame that sees it drops its input, and input
+  // sent after that line counts. A key that closes the window may leave xdotool nothing to send its release to:
+  // then its failure is expected.
   void Xdotool(std::vector<std::string> args, bool may_fail = false) {
-    std::vector<std::string> all{"xdotool", "search",      "--sync", "--all", "--pid", std::to_string(pid_),
-                                 "--name",  "Ovrel Tamsk", "windowfocus", "--sync", "%1", "sleep", "0.3"};
+    std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
+                                 "--name", "Ovrel Tamsk"};
+    if (!focused_) {
+      std::vector<std::string> focus = all;
+      focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
+      ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";
+      ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
+      focused_ = true;
+    }
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
     if (!may_fail) {
@@ -291,6 +299,7 @@ class EngineRun {
   std::map<std::string, std::optional<std::string>> env_;
   bool report_ = false;
   bool leak_check_ = true;
+  bool focused_ = false;
   pid_t pid_ = 0;
   int status_ = 0;
 };

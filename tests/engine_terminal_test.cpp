@@ -306,7 +306,13 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_TRUE(RegexSearch(report, "stage\\.lua:2: in function 'explode'")) << report;
   EXPECT_TRUE(RegexSearch(report, "Native stack trace:\n  [0-9a-f]{16}\n")) << report;
   EXPECT_TRUE(RegexSearch(report, "^  LuaJIT 2\\.")) << report;
+  // The reporter prints the folder once it is complete; it outlives the engine, so the line may come later.
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (!HasLineWith(run.Log(), "Crash report: ") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(HasLineWith(run.Log(), "Crash report: " + folder)) << run.Log();
+  // No display, no box: a box's text would also have gone to the output.
+  EXPECT_FALSE(HasLineWith(run.Log(), "The game stopped because of an error")) << run.Log();
 }
 
 // The reporter on its own: a dump with a recording beside it, and no dump at all.

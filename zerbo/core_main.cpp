@@ -1,6 +1,7 @@
 // core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
+#include <malloc.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ struct EngineRun {
 EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
+
+// Nothing of a closed Lua state can reach its textures or its looping sounds any more.
+void ReleaseClosedState() {
+  ReleaseScriptTextures();
+  StopScriptLoops();
+}
 
 void CreateLayer() { gLayer = new Layer; }
 
@@ -195,6 +202,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   seams.register_api = &RegisterEngineApi;
   seams.create_layer = &CreateLayer;
   seams.destroy_layer = &DestroyLayer;
+  seams.release_closed_state = &ReleaseClosedState;
   InitLua(argc, argv);
 
   gRun.argc = argc;
@@ -219,7 +227,8 @@ bool RunEngineFrame() {
 
   // A held key reloads once, on the frame it goes down.
   bool reload_key_down = IsReloadKeyDown();
-  if (reload_key_down && !gRun.reload_key_was_down) {
+  const bool reload = reload_key_down && !gRun.reload_key_was_down;
+  if (reload) {
     SaveScriptState();
     CloseLua();
     InitLua(gRun.argc, gRun.argv);
@@ -231,6 +240,10 @@ bool RunEngineFrame() {
     CallScriptGcStep();
   }
   FlushOrDropDeletionQueues();
+  // A reload freed a whole Lua state, its objects and (with the flush) their GL objects. malloc keeps freed pages
+  // inside its heap, pinned by whatever was allocated above them meanwhile, so after many reloads the process
+  // would look as if it grew; hand them back.
+  if (reload) malloc_trim(0);
   if (const int signal_number = GetCloseSignal(); signal_number != 0 && GetWindow()->IsCreated()) {
     LOGF("SIG%s: closing\n", sigabbrev_np(signal_number));
     GetWindow()->Destroy();

@@ -205,8 +205,17 @@ void OsSleep(int milliseconds) {
 
 void OsSetTestHooks(OsTestHooks* clock) { gTestHooks = clock; }
 
-void OsCreateThread(OsThreadFunction function, void* argument) {
-  std::thread(function, argument).detach();
+struct OsThread {
+  std::thread thread;
+};
+
+OsThread* OsCreateThread(OsThreadFunction function, void* argument) {
+  return new OsThread{std::thread(function, argument)};
+}
+
+void OsJoinThread(OsThread* thread) {
+  thread->thread.join();
+  delete thread;
 }
 
 struct OsMutex {

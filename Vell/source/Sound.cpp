@@ -353,6 +353,14 @@ void SoundManager::StopAll() {
     if (channel.in_use) Release(channel);
 }
 
+int SoundManager::GetNumPlayingChannels() {
+  if (!IsEnabled()) return 0;
+  MakeCurrent();
+  int playing = 0;
+  for (Channel& channel : channels_) playing += channel.in_use && !HasFinished(channel);
+  return playing;
+}
+
 SoundSample* SoundManager::LoadSound(const InputStream& stream, bool keep_compressed, float volume) {
   (void)keep_compressed;  // see the header: always decoded whole
   if (!IsEnabled() || !stream.IsValid()) return nullptr;

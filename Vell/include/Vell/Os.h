@@ -49,8 +49,11 @@ struct OsTestHooks {
 void OsSetTestHooks(OsTestHooks* clock);
 
 typedef void (*OsThreadFunction)(void* argument);
-// Starts a detached thread running function(argument).
-void OsCreateThread(OsThreadFunction function, void* argument);
+struct OsThread;
+// Starts a thread running function(argument). Every thread is joined by OsJoinThread, which waits until it has
+// ended and frees the handle, so no thread of ours outlives its owner or runs while the process exits.
+OsThread* OsCreateThread(OsThreadFunction function, void* argument);
+void OsJoinThread(OsThread* thread);
 
 struct OsMutex;
 // A recursive mutex: the same thread may acquire it again.

@@ -88,6 +88,8 @@ class SoundManager {
   void PauseAll();
   void ResumeAll();
   void StopAll();
+  // Channels holding a sound that has not finished (playing or paused); 0 while disabled.
+  int GetNumPlayingChannels();
 
   // Decodes everything from the stream's position on. Null when disabled, when the stream is invalid
   // or when the data is not a whole sound libsndfile can read. keep_compressed is accepted for callers
