@@ -2,8 +2,9 @@
 # Side-by-side benchmark against a peer engine: the engine executable and Debian's "love" (installed here when
 # missing; it serves only as a yardstick) run the same scenes from bench/scenes/ under one private Xvfb at
 # 1024 x 768 with vertical sync off, one after the other, interleaved, several runs each. Prints each scene's
-# median frames per second for both and the ratio engine / peer, then the start-up time to the first frame
-# shown (empty scene) and the peak memory of each scene, both measured from outside the process.
+# median frames per second for both and the ratio engine / peer (and the processor time per frame, ratio
+# peer / engine), then the start-up time to the first frame shown (empty scene) and the peak memory of each
+# scene, both measured from outside the process.
 #
 #   bench/vs_peer.sh [runs]        runs per scene and engine, 5 by default
 #   BENCH_MS=3000                  milliseconds counted per run, after BENCH_WARMUP_MS=1000 of warm-up
@@ -60,20 +61,21 @@ for scene in "${scenes[@]}"; do
   cp "$scenes_dir/peer/$scene.lua" "$p/scene.lua"
 done
 
-# Runs one measurement; prints "fps startup_ms peak_kb" (fps 0 when the run printed none).
+# Runs one measurement; prints "fps startup_ms peak_kb cpu_ms" (fps 0 when the run printed none).
 run_one() {
   local dir=$1
   shift
-  local mem=$work/mem line fps=0 first="" t0
+  local mem=$work/mem line fps=0 cpu=0 first="" t0
   rm -f "$mem"
   t0=$EPOCHREALTIME
   while IFS= read -r line; do
     [[ -z "$first" && "$line" == "first frame" ]] && first=$EPOCHREALTIME
     [[ "$line" == fps\ * ]] && fps=${line#fps }
+    [[ "$line" == cpu\ * ]] && cpu=${line#cpu }
   done < <(cd "$dir" && exec timeout 120 /usr/bin/time -f %M -o "$mem" "$@" 2>/dev/null)
   local startup=0
   [[ -n "$first" ]] && startup=$(awk -v a="$t0" -v b="$first" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-  echo "$fps $startup $(tail -n 1 "$mem" 2>/dev/null || echo 0)"
+  echo "$fps $startup $(tail -n 1 "$mem" 2>/dev/null || echo 0) $cpu"
 }
 
 results=$work/results
@@ -85,7 +87,7 @@ for ((run = 1; run <= runs; run++)); do
   done
 done
 
-# Medians: field 3 fps, 4 start-up, 5 peak memory.
+# Medians: field 3 fps, 4 start-up, 5 peak memory, 6 processor milliseconds per frame.
 median() {  # who scene field
   awk -v who="$1" -v scene="$2" -v f="$3" '$1 == who && $2 == scene { print $f }' "$results" | sort -g |
     awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -93,11 +95,16 @@ median() {  # who scene field
 
 echo
 echo "Median of $runs runs, ${BENCH_MS} ms each, Xvfb 1024 x 768, Mesa software GL"
-printf '%-12s %12s %12s %8s\n' scene "engine fps" "peer fps" ratio
+# The processor time per frame (all threads) is steadier than frame rates when other work shares the machine.
+printf '%-12s %12s %12s %8s   %14s %14s %8s\n' scene "engine fps" "peer fps" ratio "engine cpu ms" "peer cpu ms" ratio
 for scene in "${scenes[@]}"; do
   e=$(median engine "$scene" 3)
   p=$(median peer "$scene" 3)
-  printf '%-12s %12.1f %12.1f %8.2f\n' "$scene" "$e" "$p" "$(awk -v e="$e" -v p="$p" 'BEGIN { print (p > 0 ? e / p : 0) }')"
+  ec=$(median engine "$scene" 6)
+  pc=$(median peer "$scene" 6)
+  printf '%-12s %12.1f %12.1f %8.2f   %14.2f %14.2f %8.2f\n' "$scene" "$e" "$p" \
+    "$(awk -v e="$e" -v p="$p" 'BEGIN { print (p > 0 ? e / p : 0) }')" "$ec" "$pc" \
+    "$(awk -v e="$ec" -v p="$pc" 'BEGIN { print (e > 0 ? p / e : 0) }')"
 done
 echo
 printf '%-24s %10s %10s %14s\n' "" engine peer "ratio peer/eng"
