@@ -318,7 +318,7 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
 }
 
 // The reporter on its own: a dump with a recording beside it, a dump with a link where the recording would be
-// (someone else's doing: what it points at must not travel in the report), and no dump at all.
+// (someone else's doing: what it points at must not travel in the report), a crash signal's dump, and no dump.
 TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
   const std::string dump_text = "[  1f   0.010s   debug.cpp:  12] FATAL EXPLOSION OF FAILURE: texture atlas full\n"
                                 "[  1f   0.010s   debug.cpp:  99] Error at /src/debug.cpp:99 - 0\n"
@@ -332,6 +332,11 @@ TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
   WriteFile(linked, dump_text);
   WriteFile(root_ + "/secret", "the player's secret");
   fs::create_symlink(root_ + "/secret", linked + ".rec");
+  // A crash signal: the line after the failed check names it.
+  const std::string signalled = root_ + "/tmp/dndTEST04";
+  WriteFile(signalled, "[  5f   1.000s debug_911_on.cpp:  31] Error at /src/debug.cpp:99 - 0\n"
+                       "[  5f   1.000s debug_911_on.cpp:  31] crash signal SIGSEGV (Segmentation fault)\n"
+                       "[  5f   1.000s  debug.cpp: 176] End of stack\n");
   struct Case {
     std::string dump;
     std::string reason;
@@ -341,6 +346,7 @@ TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
   } cases[] = {
       {dump, "texture atlas full", true, true, "copied as input.rec"},
       {linked, "texture atlas full", true, false, "none (" + linked + ".rec: a link, not taken)"},
+      {signalled, "crash signal SIGSEGV (Segmentation fault)", true, false, "none ("},
       {root_ + "/tmp/dndGONE", "unknown (no debug dump to read it from)", false, false, "none ("},
   };
   for (const Case& c : cases) {
@@ -363,7 +369,7 @@ TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
     EXPECT_EQ(fs::exists(folder + "/input.rec") ? ReadFile(folder + "/input.rec") : "",
               c.recording ? "recorded input" : "");
     EXPECT_EQ(report.find("the player's secret"), std::string::npos) << report;
-    if (c.has_dump) {
+    if (c.has_dump && c.dump != signalled) {
       EXPECT_TRUE(RegexSearch(report, "^  00000000004011aa$")) << report;
     }
   }
