@@ -1,5 +1,5 @@
 // The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
-// drawing, keys, the shipped game folder and the crash reporter's box.
+// drawing, keys, the shipped wrap layer and the crash reporter's box.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -391,12 +391,16 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
     EXPECT_FALSE(Messages(log, line).empty()) << line << "\n" << log;
 }
 
-// ---- The shipped game folder ----------------------------------------------------------------------------------
+// ---- The shipped wrap layer -----------------------------------------------------------------------------------
 
-TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
+// The square demo (a fixture folder) on the shipped zerbo/wrap.lua: its `saved` table carries the square across
+// a real F12, and Escape quits. The shipped game itself is played in game_gui_test.
+TEST(EngineGame, ShippedWrapLayerCarriesSavedAcrossF12) {
   EngineRun run;
   run.SkipLeakCheck();
-  fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  run.AddFont();
+  fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
+  fs::copy_file(ZERBO_SOURCE_DIR "/tests/fixtures/square/data/stage.lua", run.dir() + "/data/stage.lua");
   run.Start();
   ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();
   // Two colour steps, then a reload: the square's state comes back through the shipped wrap layer's table.
