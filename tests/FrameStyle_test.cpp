@@ -80,7 +80,7 @@ TEST_F(FrameStyleTest, InitialisingAgainDeletesTheViewsOfTheFirstStyle) {
   new TestView(ViewFamily::kButton, "first");
   InitDefaultFrameStyle(font_);
   EXPECT_EQ(gDeleted, std::vector<std::string>{"first"});
-  EXPECT_EQ(GetNumRegisteredViews(ViewFamily::kButton), 0);
+  EXPECT_EQ(GetNumRegisteredViews(ViewFamily::kButton), 1);  // the second style's default
 }
 
 TEST_F(FrameStyleTest, AViewDeletedEarlyLeavesItsRegistry) {
