@@ -53,9 +53,11 @@ class EventLog : public KeyListener {
   void OnKeyEvent(const KeyEvent& event) override {
     if (event.type != KeyEvent::kNothing) events.push_back(event);
   }
+  // A press also matches a double press.
   bool Has(const Key& key, int type) const {
     for (const KeyEvent& e : events)
-      if (e.type == type && e.HasKey(key)) return true;
+      if ((e.type == type || (type == KeyEvent::kPress && e.type == KeyEvent::kDoublePress)) && e.HasKey(key))
+        return true;
     return false;
   }
   std::vector<KeyEvent> events;
@@ -162,7 +164,7 @@ class WidgetWindow : public ::testing::Test {
 
   // Runs xdotool on this test's window, focused first, stepping the window meanwhile. Keyboard focus and the
   // pointer belong to the whole display: test processes take turns through a lock file.
-  void Xdotool(std::vector<std::string> args) {
+  void Xdotool(std::vector<std::string> args, bool on_window = true) {
     if (lock_fd_ < 0) {
       std::string lock_path = ::testing::TempDir() + "zerbo_input_display" + getenv("DISPLAY") + ".lock";
       lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -175,10 +177,14 @@ class WidgetWindow : public ::testing::Test {
       WaitUntil([] { return GetWindow()->IsInFocus(); }, 2000);
       Settle();
     }
-    Run(std::move(args));
+    Run(std::move(args), on_window);
   }
-  void Run(std::vector<std::string> args) {
-    std::vector<std::string> all{"xdotool", "search", "--sync", "--name", title_};
+  // With on_window, the commands follow a search for the window and address it; mouse buttons go without, to
+  // wherever the pointer is, as a real button press does (an addressed one is a synthetic event, whose button
+  // state the display never hears of).
+  void Run(std::vector<std::string> args, bool on_window = true) {
+    std::vector<std::string> all{"xdotool"};
+    if (on_window) all.insert(all.end(), {"search", "--sync", "--name", title_});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
@@ -212,12 +218,12 @@ class WidgetWindow : public ::testing::Test {
   void MouseDown(int x, int y) {
     MoveMouse(x, y);
     log_.events.clear();
-    Xdotool({"mousedown", "1"});
+    Xdotool({"mousedown", "1"}, false);
     WaitForEvent(kKeyLeftMouseButton, KeyEvent::kPress);
   }
   void MouseUp() {
     log_.events.clear();
-    Xdotool({"mouseup", "1"});
+    Xdotool({"mouseup", "1"}, false);
     WaitForEvent(kKeyLeftMouseButton, KeyEvent::kRelease);
   }
   void Click(int x, int y) {

@@ -16,6 +16,11 @@ namespace {
 
 void SetColor(const Color& color) { glColor4fv(color.GetData()); }
 
+Texture* CheckTexture(Texture* texture) {
+  ASSERT(texture != 0);
+  return texture;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -106,23 +111,19 @@ void InputBoxFrame::Render() const {
 
 TextureFrame::TextureFrame(const InputStream& stream, const Color& transparent, int tolerance, const Color& color)
     : is_texture_owned_(true),
-      texture_(Texture::Load(stream, transparent, tolerance, GL_LINEAR, GL_LINEAR)),
-      color_(color) {
-  ASSERT(texture_ != 0);
-}
+      texture_(CheckTexture(Texture::Load(stream, transparent, tolerance, GL_LINEAR, GL_LINEAR))),
+      color_(color) {}
 
 TextureFrame::TextureFrame(const InputStream& stream, const Color& color)
-    : is_texture_owned_(true), texture_(Texture::Load(stream, GL_LINEAR, GL_LINEAR)), color_(color) {
-  ASSERT(texture_ != 0);
-}
+    : is_texture_owned_(true),
+      texture_(CheckTexture(Texture::Load(stream, GL_LINEAR, GL_LINEAR))),
+      color_(color) {}
 
 TextureFrame::TextureFrame(Image* image, const Color& color)
     : is_texture_owned_(true), texture_(new Texture(image, GL_LINEAR, GL_LINEAR)), color_(color) {}
 
 TextureFrame::TextureFrame(Texture* texture, const Color& color)
-    : is_texture_owned_(false), texture_(texture), color_(color) {
-  ASSERT(texture_ != 0);
-}
+    : is_texture_owned_(false), texture_(CheckTexture(texture)), color_(color) {}
 
 TextureFrame::~TextureFrame() {
   if (is_texture_owned_) delete texture_;
