@@ -29,9 +29,9 @@ export SDL_AUDIODRIVER=dummy
 echo "== Xvfb on $DISPLAY"
 
 echo "== release tests"
-ctest --test-dir build/release -j"$jobs" --output-on-failure
+ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error
 
-echo "== fuzzing the decoders and font loading briefly"
+echo "== fuzzing the decoders, font loading and the recording reader briefly"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 
@@ -42,4 +42,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure
+ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error

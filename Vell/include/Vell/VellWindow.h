@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "Vell/IndexedList.h"
+#include "Vell/Input.h"
 
 struct OsWindowData;
-struct KeyEvent;
-class Input;
 class Image;
 class VellFrame;
 class FocusFrame;
@@ -24,6 +23,16 @@ struct WindowSettings {
   float min_inverse_aspect_ratio = 0.225f;  // smallest height / width
 
   bool operator==(const WindowSettings&) const = default;
+};
+
+// Sees what each window step took from the platform before the step applies it. A recorder keeps a copy; a
+// player replaces it with a recorded step (and may destroy the window, as a recorded close request did).
+class WindowStepTap {
+ public:
+  virtual ~WindowStepTap() = default;
+  virtual void OnWindowStep(WindowStepInput* step) = 0;
+  // The step's frame is drawn and about to be shown: the back buffer holds it.
+  virtual void OnBeforeSwap() {}
 };
 
 // The client size actually used for a requested one: the clamped aspect ratio, the requested area, never below
@@ -59,6 +68,8 @@ class VellWindow {
   bool IsVSyncRequested() const { return vsync_requested_; }
   // One window step; returns the milliseconds spent presenting, 0 when nothing was drawn.
   int Think(int dt);
+  // Not owned; null (the default) applies every step as gathered.
+  void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
   Input* GetInput() const { return input_; }
   // The open system window, for the platform layer and tests; null while closed.
   OsWindowData* GetOsData() const { return os_data_; }
@@ -118,4 +129,6 @@ class VellWindow {
   std::vector<FocusFrame*> focus_stack_;
   TableauFrame* root_;
   Input* input_;
+  WindowStepTap* step_tap_ = nullptr;
+  WindowStepInput step_;  // kept between steps to reuse its storage
 };
