@@ -233,6 +233,29 @@ TEST_F(Slider, ArrowsStepAndPageKeysPage) {
   EXPECT_EQ(slider->GetTabPosition(), 52);
 }
 
+// A slider view whose bar thickness the test sets.
+class ThicknessView : public DefaultSliderView {
+ public:
+  ThicknessView() : DefaultSliderView(GetDefaultArrowView(), GetDefaultButtonView()) {}
+  int GetBarWidth(int, int, bool) override { return thickness; }
+  int thickness = 10;
+};
+
+TEST_F(Slider, TheTabFollowsTheBarsThicknessEvenWhenTheTrackKeepsItsLength) {
+  auto* view = new ThicknessView();  // the style deletes it
+  SliderFrame slider(true, 10, 100, 50, view);
+  // Arrows are squares, so the buttons are as long as the bar is thick.
+  slider.UpdateSize(100, 200 + 2 * 10);
+  int track = slider.Dummy()->GetTrackLength();
+  EXPECT_EQ(slider.Dummy()->GetTabX2(), 9);
+  view->thickness = 20;
+  slider.DirtySize();
+  slider.UpdateSize(100, 200 + 2 * 20);
+  ASSERT_EQ(slider.Dummy()->GetTrackLength(), track);
+  EXPECT_EQ(slider.Dummy()->GetTabX2(), 19);
+  EXPECT_EQ(slider.Dummy()->GetTabY1(), 20 + slider.Dummy()->PositionToPixel(50));
+}
+
 TEST(WidgetMisuse, AnImageFrameNeedsAPicture) {
   static const unsigned char kJunk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
   auto* copy = static_cast<unsigned char*>(malloc(sizeof kJunk));
