@@ -265,7 +265,10 @@ end
 function view.render(state)
   local scope = Perfbar_Init(0.9, 0.5, 0.1)
   capture_glow(state)
+  -- The background covers everything: no blending, which saves the renderer reading every pixel back.
+  gl.Disable("BLEND")
   sprites.draw("background", 0, 0, W, H, 1, 1, 1, 1)
+  gl.Enable("BLEND")
   if state.mode == "title" then
     draw_title(state)
   else
