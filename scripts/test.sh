@@ -11,7 +11,7 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
-echo "== release build"
+echo "== release build (at ${SECONDS}s)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
@@ -30,34 +30,36 @@ export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
-echo "== Xvfb on $DISPLAY"
+echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
 
-echo "== release tests"
-ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error
+echo "== release tests (at ${SECONDS}s)"
+# A test that hangs fails on its own instead of holding the whole run.
+ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
 
-echo "== soak: 200 reloads of a busy stage; resident memory and object counts after the warm-up"
+echo "== soak: 200 reloads of a busy stage; resident memory and object counts after the warm-up (at ${SECONDS}s)"
 bench/soak.sh 0 200
 
-echo "== fuzzing the decoders, font loading and the recording reader briefly"
+echo "== fuzzing the decoders, font loading and the recording reader briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
 ninja -C build/asan -j"$jobs" unit_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "== sanitizer tests"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error
+echo "== sanitizer tests (at ${SECONDS}s)"
+ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
 
-echo "== ThreadSanitizer build (the tests of code that runs threads)"
+echo "== ThreadSanitizer build (the tests of code that runs threads) (at ${SECONDS}s)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERBO_TSAN=ON -DZERBO_BENCH=OFF >/dev/null
 ninja -C build/tsan -j"$jobs" unit_tests
-echo "== ThreadSanitizer tests"
+echo "== ThreadSanitizer tests (at ${SECONDS}s)"
 # The software GL driver's worker threads and PulseAudio's synchronise in code the sanitizer cannot see, which
 # it would report as races of theirs: the driver draws on the calling thread, and OpenAL leaves PulseAudio out
 # (there is no sound server here anyway). Every thread of ours is still checked.
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 LP_NUM_THREADS=0 ALSOFT_DRIVERS=-pulse TSAN_OPTIONS="second_deadlock_stack=1" \
-  ctest --test-dir build/tsan -j"$jobs" --output-on-failure --no-tests=error
+  ctest --test-dir build/tsan -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+echo "== done (at ${SECONDS}s)"
