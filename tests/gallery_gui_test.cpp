@@ -183,19 +183,21 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
       [&] { return gallery.HasLine("pressed alpha"); }));
 
   // A drag of the slider's tab from its start to the middle of the track. The bar's buttons are as long as the
-  // bar is thick, so the tab starts one thickness in.
+  // bar is thick, so the tab starts one thickness in. The button stays down until the gallery reports the move:
+  // events that reach a slow program together could otherwise end the drag before it saw the pointer move.
   const Rect& slider = widgets["slider"];
   auto moved = [&] {
     return gallery.Has([](const std::string& line) { return line.rfind("slider slider ", 0) == 0; });
   };
-  EXPECT_TRUE(gallery.Until(
+  ASSERT_TRUE(gallery.Until(
       [&] {
+        gallery.Mouse({"mouseup", "1"});  // what an unnoticed attempt left held
         gallery.MoveTo(slider.x + slider.height + 3, slider.CenterY());
         gallery.Mouse({"mousedown", "1"});
         gallery.MoveTo(slider.CenterX(), slider.CenterY());
-        gallery.Mouse({"mouseup", "1"});
       },
       moved));
+  gallery.Mouse({"mouseup", "1"});
   std::string last;
   for (const std::string& line : gallery.Lines())
     if (line.rfind("slider slider ", 0) == 0) last = line;
