@@ -215,7 +215,7 @@ TEST_F(Dialogs, ADialogSitsWhereItsViewSaysAndScrollsALongMessage) {
   std::vector<int> results;
   std::string message;
   for (int i = 0; i < 40; i++) message += "A long message needs more room than the dialog has. ";
-  VellFrame* dialog = CreateDialog("Long", message, "", nullptr, false, false, true, false, GetDefaultDialogView(),
+  VellFrame* dialog = CreateDialog("Long", message, "", nullptr, false, false, true, true, GetDefaultDialogView(),
                                    &buttons, &results);
   ListId id = GetWindow()->AddFrame(dialog, 0.5f, 0.4f, 0.5f, 0.4f, 0);
   Settle();
@@ -225,14 +225,17 @@ TEST_F(Dialogs, ADialogSitsWhereItsViewSaysAndScrollsALongMessage) {
   EXPECT_EQ(dialog->GetHeight(), 360);
   EXPECT_EQ(dialog->GetY(), (int)(600 * 0.4f - 360 * 0.4f));
   ButtonWidget* okay = buttons[0];
+  ButtonWidget* cancel = buttons[1];
   EXPECT_EQ(okay->GetText()->GetText(), "Okay");
   EXPECT_EQ(okay->GetText()->GetStyle().color, Color(0, 0, 0.25f, 1));
-  // The button row lies below the visible part, until the focus moves there (as Tab does) and scrolls it in.
+  // The button row lies below the visible part, until the focus moves along it (as Tab does) and scrolls it in.
   int bottom = dialog->GetY() + dialog->GetHeight();
-  EXPECT_GT(okay->GetY(), bottom);
-  GetWindow()->SetCurrentFocus(okay, true);
+  EXPECT_EQ(GetWindow()->GetCurrentFocus(), okay);
+  EXPECT_GT(cancel->GetY(), bottom);
+  GetWindow()->SetCurrentFocus(cancel, true);
   Settle();
-  EXPECT_LT(okay->GetY() + okay->GetHeight(), bottom);
+  EXPECT_LT(cancel->GetY() + cancel->GetHeight(), bottom);
+  EXPECT_EQ(cancel->GetY(), okay->GetY());
   GetWindow()->RemoveFrame(id);
   GetWindow()->PopFocusLayer();
 }

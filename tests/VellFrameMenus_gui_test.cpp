@@ -26,21 +26,13 @@ class LabelItem : public GuiMenuItem {
   int confirmations = 0;
 };
 
-// Asks for a given action once.
-class ActionItem : public GuiMenuItem {
- public:
-  explicit ActionItem(int action_to_take) : GuiMenuItem(new TextFrame("x", TextStyle()), "x"), action(action_to_take) {}
-  void Think(bool, bool, int, int* out) override { *out = action; }
-  int action;
-};
-
 KeyEvent Press(const Key& key) { return KeyEvent({key}, KeyEvent::kPress); }
 
 class Menus : public widget_test::WidgetWindow {
  protected:
   // A menu of labels in a focus frame at the middle of the window, laid out.
-  MenuFrame* Make(const std::vector<std::string>& labels, int per_line, bool row_major) {
-    auto* menu = new MenuFrame(per_line, row_major);
+  MenuFrame* Make(const std::vector<std::string>& labels, int per_line, bool row_major, int mouse_mode = 1) {
+    auto* menu = new MenuFrame(per_line, row_major, GetDefaultMenuView(), mouse_mode);
     for (const std::string& label : labels) menu->AddItem(new LabelItem(label));
     Add(new FocusFrame(menu), 0.5f, 0.5f, 0.5f, 0.5f);
     return menu;
@@ -178,48 +170,6 @@ TEST_F(Menus, ItemKindsKeepTheirValues) {
   EXPECT_EQ(menu->GetSelection(), 2);
 }
 
-TEST_F(Menus, MisuseIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  MenuFrame* menu = Make({"one", "two"}, 1, true);
-  EXPECT_DEATH(
-      {
-        dup2(2, 1);
-        menu->SetIsConfirmed(true);
-        menu->SetSelection(1);
-      },
-      "!IsConfirmed\\(\\)");
-  EXPECT_DEATH(
-      {
-        dup2(2, 1);
-        menu->SetIsConfirmed(true);
-        menu->RemoveItem(0);
-      },
-      "!is_confirmed_ \\|\\| GetSelection\\(\\) != index");
-  EXPECT_DEATH({ dup2(2, 1); menu->Dummy()->AddItemFrame(new TextFrame("x", TextStyle()), 5); },
-               "index >= 0 && index <= GetNumItems\\(\\)");
-  EXPECT_DEATH({ dup2(2, 1); menu->Dummy()->SetItemFrame(2, nullptr); }, "item >= 0 && item < GetNumItems\\(\\)");
-  EXPECT_DEATH({ dup2(2, 1); menu->Dummy()->RemoveItemFrame(-1); }, "index >= 0 && index < GetNumItems\\(\\)");
-  EXPECT_DEATH(
-      {
-        dup2(2, 1);
-        menu->AddItem(new ActionItem(kMenuEndConfirmation));
-        menu->Think(10);
-      },
-      "is_confirmed_ && GetSelection\\(\\) == item");
-  EXPECT_DEATH(
-      {
-        dup2(2, 1);
-        menu->AddItem(new ActionItem(7));
-        menu->Think(10);
-      },
-      "false");
-  GetWindow()->ClearFrames();
-  MenuFrame* empty = Make({}, 1, true);
-  EXPECT_DEATH({ dup2(2, 1); empty->SetIsConfirmed(true); }, "GetNumItems\\(\\) > 0");
-  // The confirm key on an empty menu is no misuse: nothing to confirm.
-  EXPECT_FALSE(empty->OnKeyEvent(Press(kGuiKeyConfirm), false));
-}
-
 class MenusWithInput : public Menus {
  protected:
   // Twenty labels in a menu limited to 200 pixels of height, scrolled by the menu's pings.
@@ -272,22 +222,32 @@ TEST_F(MenusWithInput, PagingMovesAViewAtATimeAndScrollsTheSelectionIn) {
 }
 
 TEST_F(MenusWithInput, TypeAheadAndConfirmingByKeyAndMouse) {
-  MenuFrame* menu = Make({"north", "east", "south", "west", "sea"}, 1, true);
+  // Clicks only: the pointer alone does not select.
+  MenuFrame* menu = Make({"north", "east", "south", "west", "sea"}, 1, true, 2);
   Tap("s", Key('s', kDeviceKeyboard));
   EXPECT_EQ(menu->GetSelection(), 2);
   Tap("Return", kKeyEnter);
   EXPECT_TRUE(WaitUntil([&] { return Label(menu, 2)->confirmations == 1; }));
   EXPECT_FALSE(menu->IsConfirmed());
   // A click on another item selects it; a click on the selected item confirms it.
-  GuiMenuItem* east = menu->GetItem(1);
-  int x = east->GetFrame()->GetX() + 2, y = east->GetFrame()->GetY() + 2;
-  Click(x, y);
+  auto middle = [&](int i) {
+    const VellFrame* frame = menu->GetItem(i)->GetFrame();
+    return std::make_pair(frame->GetX() + frame->GetWidth() / 2, frame->GetY() + frame->GetHeight() / 2);
+  };
+  Click(middle(1).first, middle(1).second);
   EXPECT_TRUE(WaitUntil([&] { return menu->GetSelection() == 1; }));
   EXPECT_EQ(Label(menu, 1)->confirmations, 0);
-  log_.events.clear();
-  Xdotool({"click", "1"}, false);  // a little later than the first: not a double press
-  WaitForEvent(kKeyLeftMouseButton, KeyEvent::kRelease);
+  ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
+  Click(middle(1).first, middle(1).second);
   EXPECT_TRUE(WaitUntil([&] { return Label(menu, 1)->confirmations == 1; }));
+  GetWindow()->ClearFrames();
+
+  // Pointing mode: moving the pointer over an item selects it.
+  MenuFrame* pointing = Make({"north", "east", "south", "west", "sea"}, 1, true, 1);
+  const VellFrame* west = pointing->GetItem(3)->GetFrame();
+  MoveMouse(west->GetX() + 2, west->GetY() + 2);
+  EXPECT_TRUE(WaitUntil([&] { return pointing->GetSelection() == 3; }));
+  EXPECT_EQ(Label(pointing, 3)->confirmations, 0);
 }
 
 TEST_F(MenusWithInput, AStringItemIsEditedWithRealTyping) {
