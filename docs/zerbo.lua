@@ -15,6 +15,14 @@
 ---| "n" | "o" | "p" | "q" | "r" | "s" | "t" | "u" | "v" | "w" | "x" | "y" | "z"
 ---| "0" | "1" | "2" | "3" | "4" | "5" | "6" | "7" | "8" | "9"
 ---| "`" | "f2" | "delete" | "printscreen" | "enter" | "escape"
+---| "joy_left" | "joy_right" | "joy_up" | "joy_down" # the first stick of any joystick
+---| "joy_hat_up" | "joy_hat_right" | "joy_hat_down" | "joy_hat_left" # its first hat
+---| "joy_button1" | "joy_button2" | "joy_button3" | "joy_button4" | "joy_button5" | "joy_button6"
+---| "joy_button7" | "joy_button8" | "joy_button9" | "joy_button10" | "joy_button11" | "joy_button12"
+---| "joy_button13" | "joy_button14" | "joy_button15" | "joy_button16" | "joy_button17" | "joy_button18"
+---| "joy_button19" | "joy_button20" | "joy_button21" | "joy_button22" | "joy_button23" | "joy_button24"
+---| "joy_button25" | "joy_button26" | "joy_button27" | "joy_button28" | "joy_button29" | "joy_button30"
+---| "joy_button31" | "joy_button32"
 ---| "" # an unnamed key that types a character
 
 ---The event kinds `UI_Key` receives.
@@ -25,6 +33,14 @@
 ---| "arrow_left" | "arrow_right" | "arrow_up" | "arrow_down" | "enter"
 ---| "mouse_left" | "mouse_right" | "mouse_middle" | "mouse_wheel_up" | "mouse_wheel_down"
 ---| "shift" | "shift_left" | "shift_right" | "ctrl" | "printscreen" | "escape"
+---| "joy_left" | "joy_right" | "joy_up" | "joy_down" # any joystick holds it
+---| "joy_hat_up" | "joy_hat_right" | "joy_hat_down" | "joy_hat_left"
+---| "joy_button1" | "joy_button2" | "joy_button3" | "joy_button4" | "joy_button5" | "joy_button6"
+---| "joy_button7" | "joy_button8" | "joy_button9" | "joy_button10" | "joy_button11" | "joy_button12"
+---| "joy_button13" | "joy_button14" | "joy_button15" | "joy_button16" | "joy_button17" | "joy_button18"
+---| "joy_button19" | "joy_button20" | "joy_button21" | "joy_button22" | "joy_button23" | "joy_button24"
+---| "joy_button25" | "joy_button26" | "joy_button27" | "joy_button28" | "joy_button29" | "joy_button30"
+---| "joy_button31" | "joy_button32"
 ---| string
 
 ---A GL constant's name without "GL_" ("BLEND", "TEXTURE_2D"); bits are joined by commas without spaces.
@@ -126,7 +142,8 @@ function GetMouseX() end
 ---Ends the game at the end of the frame.
 function TriggerExit() end
 
----Plays "data/NAME" (.caf, .ogg, .wav or .flac) and returns its handle.
+---Plays "data/NAME" (.caf, .ogg, .wav or .flac) and returns its handle; a loop also stops when the Lua state
+---closes.
 ---@param name string
 ---@param volume number 0 to 1, rounded up to a multiple of 1/16
 ---@param loop boolean
@@ -163,6 +180,31 @@ function Text_SetColor(frame, r, g, b, a) end
 ---@param name string
 ---@return WrappedTex_Internal?
 function Texture(name) end
+
+---What the engine holds and did, for finding leaks and heavy frames: GL objects alive, texture memory in bytes,
+---the last shown frame's draws and GL calls, text frames, font atlases and renderers, cached sounds, playing
+---channels and the Lua state's memory in kilobytes.
+---@class ZerboStats
+---@field textures integer
+---@field displaylists integer
+---@field framebuffers integer
+---@field renderbuffers integer
+---@field programs integer
+---@field shaders integer
+---@field texturememory integer
+---@field drawcalls integer
+---@field glcalls integer
+---@field textframes integer
+---@field fancytextframes integer
+---@field fontatlases integer
+---@field textrenderers integer
+---@field soundscached integer
+---@field channelsplaying integer
+---@field luamemory number
+
+---A new table of the engine's counts; see the script API page.
+---@return ZerboStats
+function GetStats() end
 
 -- ---- Classes ------------------------------------------------------------------------------------------------
 
@@ -294,7 +336,7 @@ function FancyTextFrame_Make:SetText(text) end
 ---@return string
 function FancyTextFrame_Make:GetText() end
 
----A texture returned by `Texture(name)`; it stays loaded for the whole run.
+---A texture returned by `Texture(name)`; it stays loaded until the Lua state that loaded it closes.
 ---@class WrappedTex_Internal
 WrappedTex_Internal = {}
 ---@return integer

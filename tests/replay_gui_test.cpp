@@ -21,7 +21,7 @@ using namespace engine_test;
 // them. The recording code's own memory is checked by recording_test.
 
 // Everything the scripts can see, printed as "seen ..." lines: the elapsed time, the mouse, key states, random
-// numbers, the clocks of the os library, every UI_Key call and the state string across reloads. The picture follows the input too: a square at
+// numbers, the clocks of the os library, the GL counts of GetStats, every UI_Key call and the state string across reloads. The picture follows the input too: a square at
 // the mouse, its colour from the keys typed, a bar as wide as the wheel count.
 const char kWatchingStage[] = R"lua(
   print(string.format("seen started %d at %s, %s", os.time(), os.date("%H:%M:%S"), os.date("!%Y", 0)))
@@ -36,9 +36,10 @@ const char kWatchingStage[] = R"lua(
   end
   function UI_Loop(ms)
     frame = frame + 1
-    print(string.format("seen loop %d %d mouse %d %d left %s a %s random %.9f clock %.6f time %d", frame, ms,
-      GetMouseX(), GetMouseY(), tostring(IsKeyDownFrame("mouse_left")), tostring(WasKeyPressed_Frame("a")),
-      math.random(), os.clock(), os.time()))
+    local stats = GetStats()
+    print(string.format("seen loop %d %d mouse %d %d left %s a %s random %.9f clock %.6f time %d gl %d %d %d", frame,
+      ms, GetMouseX(), GetMouseY(), tostring(IsKeyDownFrame("mouse_left")), tostring(WasKeyPressed_Frame("a")),
+      math.random(), os.clock(), os.time(), stats.glcalls, stats.drawcalls, stats.channelsplaying))
     if frame == 3 and not restored then print("ready") end
   end
   function UI_Key(name, character, kind)
@@ -172,6 +173,7 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   run.SkipLeakCheck();
   // The report flag writes the dump; with no reporter program the crash path then ends abruptly, after both
   // files are written.
+  run.UseExecutable(EngineWithoutReporter());
   run.Start({"--report", "--record=" + recording});
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
   run.Xdotool({"key", "a", "sleep", "0.2", "key", "b"}, true);
@@ -197,6 +199,33 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   }
   unlink(wrote[1].c_str());
   unlink(kept.c_str());
+}
+
+// A run that crashes during start-up records no frame: its replay crashes the same way, and with the fault
+// mended it ends after start-up instead of running on live input.
+TEST(Replay, AStartUpCrashRecordsNoFrameAndItsReplayEndsWhereTheRunDid) {
+  const char broken[] = "error('stage broke at start-up')";
+  std::string recording = host_test::MakeTempDir() + "/startup.rec";
+  EngineRun record;
+  record.Standard(broken);
+  record.SkipLeakCheck();
+  record.Start({"--record=" + recording});
+  EXPECT_EQ(record.Wait(), 1);
+
+  EngineRun again;
+  again.Standard(broken);
+  again.SkipLeakCheck();
+  again.Start({"--replay=" + recording});
+  EXPECT_EQ(again.Wait(), 1);
+  EXPECT_NE(again.Log().find("stage broke at start-up"), std::string::npos) << again.Log();
+
+  EngineRun mended;
+  mended.Standard("function UI_Loop(ms) print('a frame ran') end");
+  mended.SkipLeakCheck();
+  mended.Start({"--replay=" + recording});
+  EXPECT_EQ(mended.Wait(), 0) << mended.Log();
+  EXPECT_TRUE(Messages(mended.Log(), "a frame ran").empty()) << mended.Log();
+  EXPECT_EQ(Messages(mended.Log(), "exiting").size(), 1u) << mended.Log();
 }
 
 TEST(Replay, BadRecordingsAndFlagsExitWith2BeforeTheFirstFrame) {

@@ -25,6 +25,9 @@ constexpr const char* kSoundExtensions[] = {".caf", ".ogg", ".wav", ".flac"};
 using SoundKey = std::pair<std::string, float>;  // name, quantised volume
 std::map<SoundKey, std::unique_ptr<SoundSample>> gSoundCache;
 std::vector<SoundSource> gActiveSources;
+// Looping sounds started by the open Lua state. Their handles die with the state, and a loop nobody can stop
+// would hold its channel for the rest of the run: StopScriptLoops ends them when the state closes.
+std::vector<SoundSource> gLoops;
 bool gLoggedNoSound = false;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
@@ -73,7 +76,18 @@ SoundSource ControlSoundCore(const std::string& name, float volume, bool loop) {
 
   std::unique_ptr<SoundSample>& sample = gSoundCache[SoundKey(name, quantised)];
   if (!sample) sample.reset(LoadScriptSound(manager, name, quantised));
-  return sample->Play(loop, false);
+  SoundSource source = sample->Play(loop, false);
+  if (loop) {
+    std::erase_if(gLoops, [](const SoundSource& playing) { return playing.IsStopped(); });
+    if (!source.IsStopped()) gLoops.push_back(source);
+  }
+  return source;
+}
+
+void StopScriptLoops() {
+  for (SoundSource& loop : gLoops)
+    if (!loop.IsStopped()) loop.Stop();
+  gLoops.clear();
 }
 
 void PlaySoundCore(const std::string& name, float volume) {
@@ -84,6 +98,7 @@ void PlaySoundCore(const std::string& name, float volume) {
 void ShutDownScriptSound() {
   for (SoundSource& source : gActiveSources) source.Stop();
   gActiveSources.clear();
+  StopScriptLoops();
   gSoundCache.clear();
 }
 

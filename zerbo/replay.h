@@ -8,7 +8,7 @@
 //   --frames=N            end the run (exit code 0) after N frames
 //   --shots=DIR --shot-frames=F1,F2,...   write those frames as DIR/frame-NNNNNN.png
 //
-// Whatever the flags, the session keeps the last 60 seconds of frames (at most kTailBytes) in memory; the crash
+// Whatever the flags, the session keeps the last 60 seconds of frames (at most kTailBytes of memory); the crash
 // path writes them beside the debug dump, so every crash can be replayed.
 //
 // The main loop calls the hooks in this order each frame: BeginReplayFrame, the system's Think (the window's
@@ -35,6 +35,10 @@ void StartReplaySession(int* argc, char*** argv, int width, int height);
 // Once the window is open: the session taps its steps; replays and fixed-step runs switch pacing off.
 void AttachReplaySession(VellWindow* window);
 
+// A value the scripts get from outside the run (a clock, a device's state): the live one is recorded; in a replay
+// the recorded one comes back instead. Every script function whose result is not decided by the run itself goes
+// through this, so that a replay stays exact.
+double TakeRecordedValue(double live);
 // Replaces os.clock, os.time and os.date (without a time) by versions whose values are recorded and replayed.
 void RegisterRecordedClocks(lua_State* L);
 
@@ -43,6 +47,8 @@ void BeginReplayFrame();
 int ReplayLoopElapsed(int measured_ms);
 // True when the run should end now: the recording is played out, or the frame limit is reached.
 bool EndReplayFrame();
+// A replay whose recording has no frame left (or none at all: its run ended during start-up).
+bool IsReplayPlayedOut();
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 
@@ -50,10 +56,8 @@ void EndReplaySession();
 class WindowStepTap;
 WindowStepTap& GetReplayStepTap();
 
-// The number of the frame running (or last run), from 1.
-int GetReplayFrameNumber();
-
 // Crash path, always: ends the file being recorded with the interrupted frame and a crash end mark.
 void EndRecordingOnCrash();
-// Crash path, beside the debug dump: writes the kept frames, the interrupted frame and a crash end mark to path. False when nothing could be written (no session yet, or a file error).
+// Crash path, beside the debug dump: writes the kept frames, the interrupted frame and a crash end mark to path.
+// False when nothing could be written (no session yet, or a file error).
 bool WriteCrashRecording(const std::string& path);

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "OsWindowData.h"
+#include "Vell/Base.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
@@ -241,6 +242,7 @@ void OsStartInput(OsWindowData* data) {
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   data->has_joystick_subsystem = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  if (!data->has_joystick_subsystem) LOGF("joysticks unavailable: %s\n", SDL_GetError());
   if (data->has_joystick_subsystem) SDL_JoystickEventState(SDL_IGNORE);
   int x, y;
   SDL_GetGlobalMouseState(&x, &y);
@@ -382,8 +384,12 @@ void OsRefreshJoysticks(OsWindowData* data) {
   SDL_LockJoysticks();
   SDL_JoystickUpdate();  // picks up devices attached since the last update
   std::vector<SDL_Joystick*> found;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) found.push_back(joystick);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_Joystick* joystick = SDL_JoystickOpen(i))
+      found.push_back(joystick);
+    else
+      LOGF("cannot open joystick %d: %s\n", i, SDL_GetError());
+  }
   // An unchanged count keeps the old devices, so joystick numbers stay put.
   std::vector<SDL_Joystick*>& release = found.size() == data->joysticks.size() ? found : data->joysticks;
   for (SDL_Joystick* joystick : release) SDL_JoystickClose(joystick);

@@ -3,6 +3,9 @@
 // or null when the input is unreadable, unrecognised or malformed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Vell/Color.h"
 #include "Vell/Stream.h"
 
@@ -13,6 +16,11 @@ class Image {
  public:
   // A blank image, zero everywhere.
   Image(int width, int height, int bpp);
+  // For a decoder that writes every pixel of the picture before anything reads it: only the border beyond the
+  // picture is zeroed, which saves a pass over a large picture. The result is that of the blank image once the
+  // picture is written; call RepeatEdges after.
+  struct Unfilled {};
+  Image(int width, int height, int bpp, Unfilled);
   // Copies tightly packed rows (top row first) and repeats the last column and row into the border.
   Image(const unsigned char* pixels, int width, int height, int bpp);
   ~Image();
@@ -51,3 +59,6 @@ Image* Resample(const Image* source, int new_width, int new_height, int new_bpp)
 // Gives fully transparent pixels the average colour of their 3 x 3 neighbourhood, so filtering across an
 // alpha edge does not pull in black. 16- and 32-bit images only.
 void BleedTransparentColors(Image* image);
+
+// "libpng <version>" as loaded and "libjpeg-turbo <version> (libjpeg <API version>)" as built.
+std::vector<std::string> GetImageLibraryVersions();

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/VellFrameBase.h"
-
-class TextRenderer;
 
 constexpr char kMarkupTag = 1;
 // Text taller than this is drawn at this pixel size.
@@ -27,6 +26,10 @@ constexpr int kMaxTextPixelSize = 2048;
 // The pixel size of a style's size: the fraction of the global window's client height, truncated; 0 without a
 // window, and kept between 0 and kMaxTextPixelSize.
 int GetTextPixelSize(float size);
+
+// Frames alive in the process, for statistics: text frames (the runs of fancy frames included) and fancy frames.
+int GetNumTextFrames();
+int GetNumFancyTextFrames();
 
 class TextFrame : public VellFrame {
  public:
@@ -46,6 +49,8 @@ class TextFrame : public VellFrame {
   TextStyle GetStyle() const { return TextStyle(color_, size_, font_, flags_); }
   // Null until the first UpdateSize.
   TextRenderer* GetRenderer() const { return renderer_; }
+  // The glyph quads Render draws from, built again when the text or the renderer changed.
+  const TextBatch& GetBatch() const { return batch_; }
 
  protected:
   // The text's own size; the recommendation is ignored.
@@ -58,6 +63,7 @@ class TextFrame : public VellFrame {
   Font* font_;
   int flags_;
   TextRenderer* renderer_ = nullptr;
+  mutable TextBatch batch_;
 };
 
 class FancyTextFrame : public MultiParentFrame {
@@ -65,6 +71,7 @@ class FancyTextFrame : public MultiParentFrame {
   // Word-wrapped and centred.
   FancyTextFrame(const std::string& text, const TextStyle& style);
   FancyTextFrame(const std::string& text, bool add_soft_returns, float horz_justify, const TextStyle& style);
+  ~FancyTextFrame() override;
 
   std::string GetType() const override { return "FancyTextFrame"; }
   void SetPosition(int screen_x, int screen_y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
