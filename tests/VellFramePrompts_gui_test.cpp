@@ -9,6 +9,7 @@
 
 #include "TestFrames.h"
 #include "WidgetWindow.h"
+#include "recording.h"
 
 namespace {
 
@@ -197,6 +198,71 @@ TEST_F(Prompts, RealTypingIntoAnIntegerPromptIsClamped) {
   Tap("BackSpace", kKeyBackspace);
   Xdotool({"type", "--delay", "20", "--", "-70"});
   EXPECT_TRUE(WaitUntil([&] { return widget->GetValue() == -50; })) << widget->GetPrompt()->GetText();
+}
+
+// Keeps a copy of every window step while recording; while playing, replaces each live step with the next kept
+// one until none is left.
+class StepTape : public WindowStepTap {
+ public:
+  void OnWindowStep(WindowStepInput* step) override {
+    if (!playing) {
+      steps.push_back(*step);
+    } else if (next < steps.size()) {
+      *step = steps[next++];
+    }
+  }
+  bool Done() const { return playing && next == steps.size(); }
+  std::vector<WindowStepInput> steps;
+  size_t next = 0;
+  bool playing = false;
+};
+
+TEST_F(Prompts, TypingRecordedThroughTheRecordingFormatReplaysTheSame) {
+  StringPromptWidget* widget = StringWidget("", 40);
+  StringPromptFrame* prompt = widget->GetPrompt();
+  StepTape tape;
+  GetWindow()->SetStepTap(&tape);
+  Xdotool({"type", "--delay", "20", "Hi there"});
+  ASSERT_TRUE(WaitUntil([&] { return prompt->GetText() == "Hi there"; })) << prompt->GetText();
+  Tap("BackSpace", kKeyBackspace);
+  Tap("Left", kKeyLeft);
+  Xdotool({"type", "!"});
+  ASSERT_TRUE(WaitUntil([&] { return prompt->GetText() == "Hi the!r"; })) << prompt->GetText();
+  GetWindow()->SetStepTap(nullptr);
+  const int cursor = prompt->GetCursor();
+
+  // Through the file format and back.
+  Recording recording;
+  recording.header.width = WindowWidth();
+  recording.header.height = WindowHeight();
+  RecordedFrame frame;
+  frame.steps = tape.steps;
+  frame.has_loop_ms = true;
+  recording.frames.push_back(frame);
+  recording.end = RecordingEnd::kFinished;
+  std::string bytes = EncodeRecordingHeader(recording.header);
+  EncodeRecordedFrame(recording.frames[0], &bytes);
+  bytes += EncodeRecordingEnd(recording.end);
+  Recording read;
+  std::string error;
+  ASSERT_TRUE(DecodeRecording(bytes, "", &read, &error)) << error;
+  ASSERT_EQ(read.frames.size(), 1u);
+  int texts = 0;
+  for (const WindowStepInput& step : read.frames[0].steps)
+    for (const OsInputEvent& report : step.reports) texts += !report.text.empty();
+  EXPECT_GE(texts, 1) << "no typed text in the recording";
+
+  // The same steps played into an emptied prompt type the same text, with no device input.
+  prompt->SetText("");
+  Settle();
+  tape.steps = read.frames[0].steps;
+  tape.playing = true;
+  GetWindow()->SetStepTap(&tape);
+  ASSERT_TRUE(WaitUntil([&] { return tape.Done(); }, 30000));
+  Settle();
+  GetWindow()->SetStepTap(nullptr);
+  EXPECT_EQ(prompt->GetText(), "Hi the!r");
+  EXPECT_EQ(prompt->GetCursor(), cursor);
 }
 
 // The cursor blinks on the system's clock, here the test clock that only moves when told.

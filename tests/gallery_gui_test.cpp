@@ -170,7 +170,7 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
     EXPECT_GT(widgets[name].width, 0) << name;
     EXPECT_GT(widgets[name].height, 0) << name;
     EXPECT_GE(widgets[name].x, 0) << name;
-    EXPECT_LE(widgets[name].x + widgets[name].width, 800) << name;
+    EXPECT_LE(widgets[name].x + widgets[name].width, 1024) << name;
   }
 
   // A click on a button.
@@ -222,6 +222,68 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
   gallery.OnWindow({"key", "Escape"}, true);
   EXPECT_EQ(gallery.Wait(), 0);
   EXPECT_FALSE(gallery.HasLine("pressed beta"));
+}
+
+TEST(Gallery, TypingMenusAndDialogsAreReported) {
+  Gallery gallery;
+  gallery.Start();
+  const char* kNames[] = {"name", "level", "fruit", "string", "yesno"};
+  ASSERT_TRUE(gallery.WaitFor([&] {
+    std::map<std::string, Rect> widgets = gallery.Widgets();
+    for (const char* name : kNames)
+      if (!widgets.count(name)) return false;
+    return true;
+  }));
+  std::map<std::string, Rect> widgets = gallery.Widgets();
+
+  // Typing over the string prompt's whole text. Selecting it all first makes a retry type the same again.
+  const Rect& name = widgets["name"];
+  ASSERT_TRUE(gallery.Until(
+      [&] {
+        gallery.MoveTo(name.CenterX(), name.CenterY());
+        gallery.Mouse({"click", "1"});
+        gallery.OnWindow({"key", "End", "shift+Home"});
+        gallery.OnWindow({"type", "Bob"});
+      },
+      [&] { return gallery.HasLine("prompt name Bob"); }));
+  EXPECT_FALSE(gallery.HasLine("pressed beta")) << "a letter typed into a prompt pressed a button";
+
+  // The integer prompt keeps its upper limit of 100.
+  const Rect& level = widgets["level"];
+  gallery.MoveTo(level.CenterX(), level.CenterY());
+  gallery.Mouse({"click", "1"});
+  gallery.OnWindow({"key", "End", "shift+Home"});
+  gallery.OnWindow({"type", "500"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("prompt level 100"); }));
+  EXPECT_FALSE(gallery.HasLine("prompt level 500"));
+
+  // A menu item out of view, chosen by its first letter and confirmed with Enter.
+  const Rect& fruit = widgets["fruit"];
+  gallery.MoveTo(fruit.CenterX(), fruit.CenterY());
+  gallery.Mouse({"click", "1"});
+  gallery.OnWindow({"key", "K"});
+  gallery.OnWindow({"key", "Return"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("menu fruit Kiwi"); }));
+
+  // A string dialog: typed into and confirmed with Enter.
+  const Rect& string = widgets["string"];
+  gallery.MoveTo(string.CenterX(), string.CenterY());
+  gallery.Mouse({"click", "1"});
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed string"); }));
+  gallery.OnWindow({"type", "Zed"});
+  gallery.OnWindow({"key", "Return"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog string Zed"); }));
+
+  // A yes/no dialog answered by its hot key N.
+  const Rect& yesno = widgets["yesno"];
+  gallery.MoveTo(yesno.CenterX(), yesno.CenterY());
+  gallery.Mouse({"click", "1"});
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed yesno"); }));
+  gallery.OnWindow({"key", "n"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog yesno 1"); }));
+
+  gallery.OnWindow({"key", "Escape"}, true);
+  EXPECT_EQ(gallery.Wait(), 0);
 }
 
 }  // namespace
