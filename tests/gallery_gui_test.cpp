@@ -74,6 +74,12 @@ class Gallery {
     ASSERT_GT(pid_, 0);
   }
 
+  // The end of everything it wrote, for failure messages.
+  std::string Tail() const {
+    std::string text = ReadFile(log_);
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+  }
+
   // The gallery's own lines (the library's log lines start with "[").
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -137,6 +143,16 @@ class Gallery {
   void Mouse(std::vector<std::string> commands) {
     commands.insert(commands.begin(), "xdotool");
     EXPECT_EQ(RunProgram(commands), 0) << "xdotool failed";
+  }
+
+  // Presses Escape until the gallery ends (the step that sees a focus change drops its input); the exit code,
+  // -1 for a signal or a timeout.
+  int Quit() {
+    for (int attempt = 0; attempt < 4; attempt++) {
+      OnWindow({"key", "Escape"}, true);
+      if (WaitFor([this] { return HasExited(); }, 10)) break;
+    }
+    return Wait();
   }
 
   // The exit code, -1 for a signal or a timeout.
@@ -219,8 +235,7 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
       [&] { return gallery.Has([](const std::string& line) { return line.rfind("scrolled text ", 0) == 0; }); }));
 
   // Escape ends it.
-  gallery.OnWindow({"key", "Escape"}, true);
-  EXPECT_EQ(gallery.Wait(), 0);
+  EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
   EXPECT_FALSE(gallery.HasLine("pressed beta"));
 }
 
@@ -282,8 +297,7 @@ TEST(Gallery, TypingMenusAndDialogsAreReported) {
   gallery.OnWindow({"key", "n"});
   EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog yesno 1"); }));
 
-  gallery.OnWindow({"key", "Escape"}, true);
-  EXPECT_EQ(gallery.Wait(), 0);
+  EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
 }
 
 }  // namespace
