@@ -179,14 +179,19 @@ class Gallery {
 TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
   Gallery gallery;
   gallery.Start();
-  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.Widgets().size() >= 5; }));
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.Widgets().size() >= 17; }));
   std::map<std::string, Rect> widgets = gallery.Widgets();
-  for (const char* name : {"alpha", "beta", "gamma", "slider", "text"}) {
+  for (const char* name : {"alpha", "beta", "gamma", "slider", "text", "name", "level", "fruit", "message", "okay",
+                           "okaycancel", "yesno", "yesnocancel", "string", "stringcancel", "integer",
+                           "integercancel"}) {
     ASSERT_TRUE(widgets.count(name)) << name;
-    EXPECT_GT(widgets[name].width, 0) << name;
-    EXPECT_GT(widgets[name].height, 0) << name;
-    EXPECT_GE(widgets[name].x, 0) << name;
-    EXPECT_LE(widgets[name].x + widgets[name].width, 1024) << name;
+    const Rect& r = widgets[name];
+    EXPECT_GT(r.width, 0) << name;
+    EXPECT_GT(r.height, 0) << name;
+    EXPECT_GE(r.x, 0) << name;
+    EXPECT_GE(r.y, 0) << name;
+    EXPECT_LE(r.x + r.width, 1024) << name;
+    EXPECT_LE(r.y + r.height, 700) << name;
   }
 
   // A click on a button.

@@ -216,8 +216,8 @@ VellFrame* Build(Widgets* widgets, Image* picture, Image* tile) {
   widgets->listed.emplace_back("fruit", fruit);
   VellFrame* menus = Row({Label("Menu"), new SolidBoxFrame(fruit, Color(0.95f, 0.95f, 1, 1))});
 
-  // One button per dialog kind, three in a row.
-  TableFrame* dialog_buttons = new TableFrame(3, 3, 0.0f, 0.5f);
+  // One button per dialog kind, two in a row.
+  TableFrame* dialog_buttons = new TableFrame(2, 5, 0.0f, 0.5f);
   dialog_buttons->SetPadding(0.01f, 0.01f);
   TextStyle small(Color(0, 0, 0, 1), 0.025f);
   for (int i = 0; i < 9; i++) {
@@ -225,7 +225,7 @@ VellFrame* Build(Widgets* widgets, Image* picture, Image* tile) {
     widgets->buttons.emplace_back(kDialogButtons[i].name, button->GetButton());
     widgets->dialogs.emplace_back(kDialogButtons[i].name, kDialogButtons[i].kind);
     widgets->listed.emplace_back(kDialogButtons[i].name, button);
-    dialog_buttons->SetCell(i % 3, i / 3, button, {}, {}, 0.0f, 0.5f);
+    dialog_buttons->SetCell(i % 2, i / 2, button, {}, {}, 0.0f, 0.5f);
   }
   VellFrame* dialogs = Row({Label("Dialogs"), dialog_buttons});
 
