@@ -428,6 +428,9 @@ TEST_F(LuaGlFixture, StateReadBack) {
   EXPECT_EQ(Run("gl.TexCoord('0.125', 2)"), "");
   glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
   EXPECT_FLOAT_EQ(color[0], 0.125f);
+  EXPECT_EQ(Run("gl.TexCoord('0', 0)"), "");  // a zero is asked again whether it was a number
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
+  EXPECT_FLOAT_EQ(color[0], 0.0f);
   EXPECT_EQ(Run("gl.Color()"), "");
   EXPECT_TRUE(EndsWith(Run("gl.Vertex(1, 'x')"), ArgText("Vertex")));
   EXPECT_TRUE(EndsWith(Run("gl.Vertex(nil, 1)"), ArgText("Vertex")));
