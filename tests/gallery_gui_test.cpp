@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -134,6 +135,7 @@ class Gallery {
                                   "--name",  "Widget gallery", "windowfocus", "--sync", "%1"};
     args.insert(args.end(), commands.begin(), commands.end());
     int result = RunProgram(args);
+    if (result != 0) ReleaseOnDisplay(commands);
     if (!may_fail) {
       EXPECT_EQ(result, 0) << "xdotool failed";
     }
