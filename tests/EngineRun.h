@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -124,11 +125,22 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
+  // Bounded: "xdotool search --sync" waits for ever for a window that never comes.
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << args[0] << " did not finish within a minute";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (output) *output = ReadFile(out_file);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
 
 // A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
 // whose crash must end the old way, without a report or a box on the display.
@@ -244,6 +256,7 @@ class EngineRun {
     }
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
+    if (result != 0) ReleaseOnDisplay(args);
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }
