@@ -1,6 +1,7 @@
-// Font: FreeType faces, glyph atlases, text renderers with one display list per character, and the shadow and
-// gradient variants. The variants darken through fog: Print sets linear fog from depth 0 to 1 towards black, so
-// a vertex drawn at depth 1 - b shows the text colour scaled by the brightness b.
+// Font: FreeType faces, glyph atlases, text renderers with one display list per character or one vertex array
+// per text (TextBatch), and the shadow and gradient variants. The variants darken through fog: Print sets linear
+// fog from depth 0 to 1 towards black, so a vertex drawn at depth 1 - b shows the text colour scaled by the
+// brightness b.
 #include "Vell/Font.h"
 
 #include <ft2build.h>
@@ -598,15 +599,6 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   EndTextFog();
-}
-
-// --- TextBatch ---
-
-void TextBatch::Clear() {
-  renderer_serial_ = 0;
-  text_.clear();
-  vertices_.clear();
-  empty_ = true;
 }
 
 // --- ShadowFont ---

@@ -208,8 +208,6 @@ class TextRenderer {
 // frame keeps one). Client memory only, so it outlives GL contexts; the atlas texture is bound at every print.
 class TextBatch {
  public:
-  // Drops the quads; the next print builds them again.
-  void Clear();
   // Vertices in the array, four per quad; 0 before the first print.
   int GetVertexCount() const { return int(vertices_.size() / 5); }
   // How many times the quads were built, for tests and benchmarks.
