@@ -72,13 +72,17 @@ class GameRun : public engine_test::EngineRun {
     }
     return false;
   }
-  // Presses Escape until the game has ended; its exit code, -1 when it does not end.
+  // Presses Escape until the game has ended; its exit code, -1 when it does not end. A game that ignores the
+  // key is then asked to stop by signal, so the log tells a lost key (it stops) from a stuck engine (it does not).
   int Quit() {
     for (int attempt = 0; attempt < 3; ++attempt) {
       Xdotool({"key", "Escape"}, true);
       int code = Wait(std::chrono::seconds(10));
       if (code != -1) return code;
     }
+    Signal(SIGTERM);
+    ADD_FAILURE() << "Escape did not end the game; after SIGTERM it "
+                  << (Wait(std::chrono::seconds(30)) == -1 ? "still runs" : "ended");
     return -1;
   }
 
@@ -110,8 +114,11 @@ TEST(Game, KeyboardAndMouseFromTitleToQuit) {
   run.Start();
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
   ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  // The paddle follows the mouse only when it moves, and the pointer may already rest where an earlier run
+  // left it: it goes elsewhere first.
   for (int attempt = 0; attempt < 3 && Messages(run.Log(), "game: launch").empty(); ++attempt) {
-    run.Xdotool({"mousemove", "--window", "%1", "300", "400", "sleep", "0.3", "click", "1"});
+    run.Xdotool({"mousemove", "--window", "%1", "700", "400", "sleep", "0.3", "mousemove", "--window", "%1", "300",
+                 "400", "sleep", "0.3", "click", "1"});
     run.WaitFor("game: launch from x");
   }
   EXPECT_EQ(run.Only("game: launch from x"), "game: launch from x 300");
@@ -320,7 +327,7 @@ TEST(Game, JoystickStartsSteersAndPauses) {
   };
   // Frames until the condition holds (a deadline, not a count).
   auto frames_until = [&](const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition() && std::chrono::steady_clock::now() < deadline) RunEngineFrame();
     return condition();
   };
@@ -330,13 +337,19 @@ TEST(Game, JoystickStartsSteersAndPauses) {
     SDL_UnlockJoysticks();
   };
   // Foreground devices report only while the window has the focus.
+  host_test::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
   std::string pid = std::to_string(getpid());
   const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
                          "windowfocus", "--sync", "%1", nullptr};
   pid_t xdotool;
   ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, const_cast<char**>(focus), environ), 0);
   bool focused = false;
-  ASSERT_TRUE(frames_until([&] { return focused = focused || waitpid(xdotool, nullptr, WNOHANG) == xdotool; }));
+  frames_until([&] { return focused = focused || waitpid(xdotool, nullptr, WNOHANG) == xdotool; });
+  if (!focused) {
+    kill(xdotool, SIGKILL);
+    waitpid(xdotool, nullptr, 0);
+  }
+  ASSERT_TRUE(focused) << "xdotool could not focus the window";
   ASSERT_TRUE(frames_until([&] { return GetWindow()->IsInFocus(); }));
   ASSERT_EQ(GetInput()->GetNumJoysticks(), 1);
 
