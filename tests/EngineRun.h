@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HeldKeys.h"
+#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -110,10 +111,7 @@ inline bool CloseWindowLikeWindowManager(unsigned long window) {
   return ok != 0;
 }
 
-// Runs a program to its end, or kills it after timeout (a program that waits for a window that never comes must
-// not hold the test): its exit code, or -1 when it did not exit by itself.
-inline int RunProgram(std::vector<std::string> args, std::string* output = nullptr,
-                      std::chrono::seconds timeout = std::chrono::seconds(120)) {
+inline int RunProgram(std::vector<std::string> args, std::string* output = nullptr) {
   std::string out_file;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -128,19 +126,22 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
+  // Bounded: "xdotool search --sync" waits for ever for a window that never comes.
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      break;
+      ADD_FAILURE() << args[0] << " did not finish within a minute";
+      return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (output) *output = ReadFile(out_file);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
 
 // A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
 // whose crash must end the old way, without a report or a box on the display.
@@ -258,16 +259,16 @@ class EngineRun {
     std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
                                  "--name", "Ovrel Tamsk"};
     if (!focused_) {
-      host_test::ReleaseHeldKeys();  // an earlier run may have left one down
+      host_test::ReleaseHeldKeys();  // whatever an earlier test left down
       std::vector<std::string> focus = all;
       focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
-      ASSERT_EQ(RunProgram(focus, nullptr, std::chrono::seconds(60)), 0) << "xdotool could not focus the window";
+      ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";
       ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
       focused_ = true;
     }
     all.insert(all.end(), args.begin(), args.end());
-    int result = RunProgram(all, nullptr, std::chrono::seconds(60));
-    if (result != 0) host_test::ReleaseHeldKeys();
+    int result = RunProgram(all);
+    if (result != 0) ReleaseOnDisplay(args);
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }

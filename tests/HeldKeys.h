@@ -1,13 +1,14 @@
-// Keys that the X server holds down after a test's xdotool left them so.
+// Keys the X server still holds down when a window test begins.
 #pragma once
 
 #include <dlfcn.h>
 
 namespace host_test {
 
-// Releases every key the X server holds down. xdotool sends a key's press and release apart; when the press
-// closes the window, xdotool fails before the release and the key stays down for every later window on the
-// display, whose next press of it then arrives as a repeat and is dropped.
+// Releases every key the X server holds down, whatever left it so (a test killed in the middle of an xdotool
+// command line, a release sent to a window that had gone). Window tests call it before their window takes the
+// focus: a held key reaches a window as a press when its focus changes, and the window's own next press of it
+// arrives as a repeat.
 inline void ReleaseHeldKeys() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
