@@ -145,6 +145,30 @@ TEST_F(InputWindow, KeyPressAndReleaseReachTheListener) {
   EXPECT_FALSE(GetInput()->IsKeyDown(kA));
 }
 
+// The engine's own sizes (its snap to the aspect ratio uses OsSetWindowSize) come back from SDL as size changes;
+// only the user's sizing counts as a focus change, which lets go of every key.
+TEST_F(InputWindow, AHeldKeyOutlastsTheProgramsResizeButNotTheUsers) {
+  Open();
+  Focus();
+  Xdotool({"keydown", "a"});
+  ASSERT_TRUE(GetInput()->IsKeyDown(kA));
+  OsSetWindowSize(GetWindow()->GetOsData(), 400, 300);
+  Frame();  // SDL queues its size event at once; this frame's pump handles it
+  Frame();
+  EXPECT_EQ(GetWindow()->GetWidth(), 400);
+  EXPECT_TRUE(GetInput()->IsKeyDown(kA));
+  EXPECT_EQ(recorder_.Of(kA).size(), 1u);
+
+  Run({"windowsize", "%1", "360", "270"});  // as the user would drag the border
+  for (int64_t deadline = OsGetTime() + 5000; GetWindow()->GetWidth() != 360 && OsGetTime() < deadline;) Frame();
+  Frame();
+  EXPECT_EQ(GetWindow()->GetWidth(), 360);
+  EXPECT_FALSE(GetInput()->IsKeyDown(kA));
+  ASSERT_EQ(recorder_.Of(kA).size(), 2u);
+  EXPECT_EQ(recorder_.Of(kA).back().type, KeyEvent::kRelease);
+  Run({"keyup", "a"});
+}
+
 TEST_F(InputWindow, ShiftATypesCapitalA) {
   Open();
   Focus();

@@ -79,11 +79,13 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       data->y = event.data2;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (!data->is_minimized) {
-        data->width = event.data1;
-        data->height = event.data2;
-      }
-      data->focus_changed = true;  // a resize drops held keys, as a focus change does
+      // The program's own sizes (creation, OsSetWindowSize, which store theirs first) come back here too. Only a
+      // size it did not choose, the user's sizing or the window manager's, drops held keys as a focus change
+      // does.
+      if (data->is_minimized || (event.data1 == data->width && event.data2 == data->height)) break;
+      data->width = event.data1;
+      data->height = event.data2;
+      data->focus_changed = true;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       data->is_minimized = true;
