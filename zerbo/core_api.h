@@ -62,8 +62,10 @@ void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a);
 // "<name>.jpg", as a GL_LINEAR texture; null (nil) when none loads, without a log line.
 WrappedTex* LoadScriptTexture(const std::string& name);
 
-// ScreenshotTo(path): the frame last shown, at the window's client size, as an RGBA PNG. False when the file
-// cannot be opened for writing, or when there is no open window to read.
+// ScreenshotTo(path): the next frame the window shows, at the window's client size, as an RGBA PNG. The file is
+// opened at once and written when that frame has been drawn, just before it is shown (so a request from UI_Loop
+// or UI_Key captures the frame drawn next, one from render the frame being drawn). False when the file cannot
+// be opened for writing, or when there is no open window.
 bool ScreenshotTo(const std::string& path);
 
 // SetNoTexture(): texturing off and the texture matrix back to identity.

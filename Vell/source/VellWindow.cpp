@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Vell/Base.h"
@@ -95,7 +96,7 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
 
   bool was_open = is_created_;
   input_reset_pending_ = true;
-  Destroy();
+  CloseOsWindow();  // what waits for the next frame waits for the new window's
   OsIconPixels icon;
   bool has_icon = icon_ && GetIconPixels(icon_, &icon);
   os_data_ = OsCreateWindow(title_, windowed_x_, windowed_y_, width, height, is_full_screen,
@@ -127,6 +128,13 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
 }
 
 void VellWindow::Destroy() {
+  CloseOsWindow();
+  // Nothing more will be shown.
+  std::vector<std::function<void()>> dropped;
+  dropped.swap(before_swap_);
+}
+
+void VellWindow::CloseOsWindow() {
   if (!os_data_) return;
   GlShutdownAll();  // while the context still lives
   OsDestroyWindow(os_data_);
@@ -221,10 +229,15 @@ int VellWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  std::vector<std::function<void()>> actions;
+  actions.swap(before_swap_);  // an action may ask for the frame after this one
+  for (std::function<void()>& action : actions) action();
   int t0 = ClockNow();
   OsSwapBuffers(os_data_);
   return ClockNow() - t0;
 }
+
+void VellWindow::RunBeforeNextSwap(std::function<void()> action) { before_swap_.push_back(std::move(action)); }
 
 void VellWindow::ResolvePings() {
   // While the flag is up, pings that frames queue on their way up are resolved at once.

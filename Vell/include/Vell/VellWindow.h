@@ -3,6 +3,7 @@
 // their focus rings, routes key events to the focused frames and performs one window step per frame.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class VellWindow {
   bool IsVSyncRequested() const { return vsync_requested_; }
   // One window step; returns the milliseconds spent presenting, 0 when nothing was drawn.
   int Think(int dt);
+  // Runs the action once, with the window's context current, when the next frame has been drawn and is about
+  // to be shown: the back buffer then holds that whole frame, which after the swap it may no longer do. Steps
+  // that draw nothing (minimized) leave it waiting; closing the window drops it unrun.
+  void RunBeforeNextSwap(std::function<void()> action);
   Input* GetInput() const { return input_; }
   // The open system window, for the platform layer and tests; null while closed.
   OsWindowData* GetOsData() const { return os_data_; }
@@ -96,6 +101,7 @@ class VellWindow {
   void ResolvePings();
 
  private:
+  void CloseOsWindow();
   void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
   void RefreshFocus();
   bool DeliverKeyEvent(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
@@ -116,6 +122,7 @@ class VellWindow {
   int windowed_x_ = -1, windowed_y_ = -1;
   bool is_resolving_pings_ = false;
   std::vector<FocusFrame*> focus_stack_;
+  std::vector<std::function<void()>> before_swap_;
   TableauFrame* root_;
   Input* input_;
 };
