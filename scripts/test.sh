@@ -29,7 +29,7 @@ export SDL_AUDIODRIVER=dummy
 echo "== Xvfb on $DISPLAY"
 
 echo "== release tests"
-ctest --test-dir build/release -j"$jobs" --output-on-failure
+ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error
 
 echo "== fuzzing the decoders and font loading briefly"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
@@ -42,4 +42,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure
+ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error

@@ -2,6 +2,7 @@
 // resampling, the colour key and the transparent-colour bleed.
 #include "Vell/Image.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +54,14 @@ std::vector<std::string> ListDir(const std::string& dir, const std::string& suff
     closedir(d);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files of an image suite folder. A missing or empty folder is a failure of the calling test, so a suite
+// test never passes by looking at nothing.
+std::vector<std::string> SuiteFiles(const std::string& dir, const std::string& suffix) {
+  std::vector<std::string> names = ListDir(dir, suffix);
+  if (names.empty()) ADD_FAILURE() << "no " << suffix << " files in " << dir << " (the suite folder is missing or empty)";
   return names;
 }
 
@@ -304,11 +313,23 @@ TEST(Tga, ImpossibleHeadersAreRefused) {
   EXPECT_EQ(LoadBytes(header_only), nullptr);
 }
 
+// --- The suites ---
+
+TEST(ImageSuites, AMissingOrEmptySuiteFolderFailsTheTest) {
+  ScratchDir empty;
+  EXPECT_NONFATAL_FAILURE(SuiteFiles(empty.path, ".png"), "missing or empty");
+  EXPECT_NONFATAL_FAILURE(SuiteFiles(empty.path + "nothing/", ".gif"), "missing or empty");
+  for (const char* suite : {"/pngsuite/", "/bmpsuite/g/", "/bmpsuite/q/", "/bmpsuite/b/", "/gifsuite/gifs/"})
+    EXPECT_FALSE(ListDir(kData + suite, "").empty()) << suite;
+  for (const char* licence : {"/pngsuite/LICENSE", "/bmpsuite/LICENSE", "/gifsuite/LICENSE"})
+    EXPECT_FALSE(ReadFile(kData + licence).empty()) << licence;
+}
+
 // --- PNG ---
 
 TEST(Png, SuiteDecodesToExpectedPixelsAndRefusesCorruptFiles) {
   const std::string dir = kData + "/pngsuite/";
-  std::vector<std::string> names = ListDir(dir, ".png");
+  std::vector<std::string> names = SuiteFiles(dir, ".png");
   ASSERT_GT(names.size(), 150u);
   int valid = 0, corrupt = 0;
   for (const std::string& name : names) {
@@ -482,7 +503,7 @@ std::string BmpReference(const std::string& name) {
 TEST(Bmp, GoodSuiteMatchesReferences) {
   const std::string dir = kData + "/bmpsuite/";
   int compared = 0;
-  for (const std::string& name : ListDir(dir + "g/", ".bmp")) {
+  for (const std::string& name : SuiteFiles(dir + "g/", ".bmp")) {
     ImagePtr image = LoadFile(dir + "g/" + name);
     if (name == kBmpRefused[0]) {
       EXPECT_EQ(image, nullptr) << name;
@@ -522,7 +543,7 @@ TEST(Bmp, GoodSuiteMatchesReferences) {
 TEST(Bmp, QuestionableAndBadFilesAreRefusedOrDecodedSafely) {
   const std::string dir = kData + "/bmpsuite/";
   for (const char* sub : {"q/", "b/"}) {
-    for (const std::string& name : ListDir(dir + sub, ".bmp")) {
+    for (const std::string& name : SuiteFiles(dir + sub, ".bmp")) {
       Bytes file = ReadFile(dir + sub + name);
       ImagePtr image = LoadBytes(file);  // from memory, so any over-read is the decoder's
       if (image) {
@@ -533,8 +554,11 @@ TEST(Bmp, QuestionableAndBadFilesAreRefusedOrDecodedSafely) {
     }
   }
   for (const char* name : {"badbitcount.bmp", "badwidth.bmp", "reallybig.bmp", "rletopdown.bmp", "shortfile.bmp",
-                           "badrle.bmp", "badrle4.bmp"})
-    EXPECT_EQ(LoadFile(dir + "b/" + name), nullptr) << name;
+                           "badrle.bmp", "badrle4.bmp"}) {
+    Bytes file = ReadFile(dir + "b/" + name);
+    ASSERT_FALSE(file.empty()) << name << " is missing from the suite";
+    EXPECT_EQ(LoadBytes(file), nullptr) << name;
+  }
 }
 
 // A bitmap file around the given info-header fields, colour table and pixel data.
@@ -625,7 +649,7 @@ TEST(Bmp, RunLengthRunsPadsAndDeltas) {
 TEST(Gif, SuiteFirstFramesMatch) {
   const std::string dir = kData + "/gifsuite/";
   int compared = 0;
-  for (const std::string& name : ListDir(dir + "gifs/", ".gif")) {
+  for (const std::string& name : SuiteFiles(dir + "gifs/", ".gif")) {
     const std::string base = name.substr(0, name.size() - 4);
     std::string expected_path = dir + "first-frames/" + base + "-0.png";
     if (access(expected_path.c_str(), F_OK) != 0) expected_path = dir + "first-frames/" + base + ".png";

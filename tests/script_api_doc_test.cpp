@@ -102,14 +102,10 @@ class ScriptApiDoc : public ::testing::Test {
     // InitLua's registration path.
     L = luaL_newstate();
     luaL_openlibs(L);
-    RegisterGl(L);
-    RegisterGlExt(L);
+    RegisterGlTable(L);
     lua_register(L, "print", &EnginePrint);
     RegisterCoreApi(L);
-    RegisterScriptApi(L);
-    RegisterPerfbarApi(L);
-    RegisterKeyApi(L);
-    RegisterSoundApi(L);
+    RegisterEngineApi(L);
     standard_ = luaL_newstate();
     luaL_openlibs(standard_);
   }

@@ -30,6 +30,12 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
 bool RunEngineFrame();
 void EngineShutDown();
 
+// What InitLua registers through its seams in a running engine: the gl table (GL 1.1, then shaders and
+// framebuffers), and the script interface beyond the core module's own functions and classes. Tests that check
+// documentation against the registered names use these too.
+void RegisterGlTable(lua_State* L);
+void RegisterEngineApi(lua_State* L);
+
 // The size handed to EngineMain; not updated when the window changes size.
 int GetScreenWidth();
 int GetScreenHeight();
@@ -114,6 +120,8 @@ bool IsExitRequested();
 int ScriptRandom(lua_State* L);
 int ScriptRandomSeed(lua_State* L);
 void SeedScriptRandom(uint32_t seed);
+// The seed the generator started the process with.
+uint32_t GetScriptRandomStartSeed();
 
 // Registers this module's global functions and classes.
 void RegisterCoreApi(lua_State* L);

@@ -23,6 +23,7 @@
 #include "core_sound.h"
 #include "debug.h"
 #include "perfbar.h"
+#include "replay.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -55,21 +56,6 @@ struct EngineRun {
 EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
-
-void RegisterGlTable(lua_State* L) {
-  RegisterGl(L);
-  RegisterGlExt(L);
-}
-
-// The script interface beyond the core module's own functions and classes, in registration order.
-void RegisterEngineApi(lua_State* L) {
-  bind::Def<&GetScreenHeight>(L, "GetScreenY");
-  bind::Def<&GetScreenWidth>(L, "GetScreenX");
-  RegisterPerfbarApi(L);
-  RegisterScriptApi(L);
-  RegisterKeyApi(L);
-  RegisterSoundApi(L);
-}
 
 void CreateLayer() { gLayer = new Layer; }
 
@@ -104,6 +90,23 @@ void FlushOrDropDeletionQueues() {
 
 }  // namespace
 
+// ---- Script interface -----------------------------------------------------------------------------------------
+
+void RegisterGlTable(lua_State* L) {
+  RegisterGl(L);
+  RegisterGlExt(L);
+}
+
+void RegisterEngineApi(lua_State* L) {
+  bind::Def<&GetScreenHeight>(L, "GetScreenY");
+  bind::Def<&GetScreenWidth>(L, "GetScreenX");
+  RegisterPerfbarApi(L);
+  RegisterScriptApi(L);
+  RegisterKeyApi(L);
+  RegisterSoundApi(L);
+  RegisterRecordedClocks(L);
+}
+
 // ---- Screen size ----------------------------------------------------------------------------------------------
 
 int GetScreenWidth() { return gScreenWidth; }
@@ -136,6 +139,8 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   System::Init();
   SetFlagSettingsFile(kSettingsFile);
   RunEngineInitters(&argc, &argv);
+  // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
+  StartReplaySession(&argc, &argv, width, height);
 
   VellWindow* window = GetWindow();
   window->SetTitle(title);
@@ -149,6 +154,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   if (!window->Create(width, height, false, settings))
     CheckFailed(__FILE__, __LINE__, "window()->Create(width, height, false, gws)");
   window->SetVSync(true);
+  AttachReplaySession(window);
   LOGF("path: %s\n", GetWorkingDirectory().c_str());
 
   Font* font = LoadMainFont(font_file);
@@ -177,12 +183,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
 
 bool RunEngineFrame() {
   System* system = GetSystem();
+  BeginReplayFrame();
   system->Think();
+  AfterReplayThink();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);
     now = system->GetTime();
-    CallScriptLoop(now - gRun.last_time);
+    CallScriptLoop(ReplayLoopElapsed(now - gRun.last_time));
   }
 
   // A held key reloads once, on the frame it goes down.
@@ -200,6 +208,8 @@ bool RunEngineFrame() {
   }
   FlushOrDropDeletionQueues();
   if (IsExitRequested()) GetWindow()->Destroy();
+  // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
+  if (EndReplayFrame()) GetWindow()->Destroy();
   gRun.last_time = now;
   return GetWindow()->IsCreated();
 }
@@ -209,6 +219,7 @@ void EngineShutDown() {
   gRun.key_list = nullptr;
   SaveScriptState();
   CloseLua();
+  EndReplaySession();
   ShutDownScriptSound();
   System::ShutDown();
   // The window deleted the root tableau with its frames; nothing draws text any more.

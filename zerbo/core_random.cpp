@@ -11,8 +11,10 @@
 
 namespace {
 
-// Seeded with the calendar time during static initialisation, before main.
-boost::random::lagged_fibonacci9689 gRandom(static_cast<uint32_t>(time(nullptr)));
+// Seeded with the calendar time during static initialisation, before main. The seed is kept: a recording of
+// the run carries it, so that a replay draws the same numbers.
+const uint32_t gStartSeed = static_cast<uint32_t>(time(nullptr));
+boost::random::lagged_fibonacci9689 gRandom(gStartSeed);
 
 // Integer arguments as Lua's own math.random reads them (truncated), kept wide so n - m + 1 cannot overflow.
 int64_t CheckInteger(lua_State* L, int index) { return bind::NumberToInteger<int64_t>(luaL_checknumber(L, index)); }
@@ -20,6 +22,8 @@ int64_t CheckInteger(lua_State* L, int index) { return bind::NumberToInteger<int
 }  // namespace
 
 void SeedScriptRandom(uint32_t seed) { gRandom.seed(seed); }
+
+uint32_t GetScriptRandomStartSeed() { return gStartSeed; }
 
 int ScriptRandom(lua_State* L) {
   // The draw comes first, so a call that fails still advances the generator.

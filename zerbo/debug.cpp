@@ -15,6 +15,7 @@
 
 #include "args.h"
 #include "os.h"
+#include "replay.h"
 
 bool gFlagReport = true;
 bool gFlagAddr2line = false;
@@ -192,6 +193,9 @@ void ReportCrash(const char* file, int line) {
     return;
   }
   LOGF("Wrote debug dump to %s\n", path.c_str());
+  // The input and frame times that led here, so that a replay reproduces the crash.
+  const std::string recording = path + ".rec";
+  if (WriteCrashRecording(recording)) LOGF("Wrote input recording to %s\n", recording.c_str());
   StartExternal(kReporterName, {kGameName, path, Format("%s-%s-%s", kGameName, kGameVersion, kPlatformName),
                                 file, Format("%d", line), Format("%d", GetExecutableSize())});
 }
@@ -203,6 +207,7 @@ void Crash(const char* file, int line) {
     LOGF("Error in crash handling somewhere, terminating extremely abruptly");
   } else {
     crashing = true;
+    EndRecordingOnCrash();
     PrintDebugStack();
     ReportCrash(file, line);
   }

@@ -615,29 +615,38 @@ void Input::TickAll() {
 }
 
 void Input::Think(bool reset, int dt) {
-  UpdateDerivedKeys();
-  UpdateCursor();
+  WindowStepInput step;
+  step.dt = dt;
+  step.input_reset = reset;
+  step.num_joysticks = num_joysticks_;
+  GatherStep(&step);
+  ApplyStep(step);
+}
 
+void Input::GatherStep(WindowStepInput* step) {
   OsWindowData* os_data = window_->GetOsData();
+  step->num_joysticks = num_joysticks_;
   if (joystick_refresh_timer_ < kJoystickRefreshMs) {
-    joystick_refresh_timer_ += dt;
+    joystick_refresh_timer_ += step->dt;
   } else if (joystick_refresh_requested_) {
     if (os_data) {
       OsRefreshJoysticks(os_data);
       int count = OsGetNumJoysticks(os_data);
       if (count != num_joysticks_) {
-        SetNumJoysticks(count);
-        reset = true;
+        step->num_joysticks = count;
+        step->input_reset = true;
       }
     }
     joystick_refresh_timer_ = 0;
     joystick_refresh_requested_ = false;
   }
 
-  std::vector<OsInputEvent>& reports = reports_;
+  std::vector<OsInputEvent>& reports = step->reports;
+  step->client_x = client_x_;
+  step->client_y = client_y_;
   if (os_data) {
     OsGetInputEvents(os_data, &reports);
-    OsGetWindowPosition(os_data, &client_x_, &client_y_);
+    OsGetWindowPosition(os_data, &step->client_x, &step->client_y);
   } else {
     OsInputEvent sample;
     sample.time = GetSystem() ? GetSystem()->GetTime() : int(OsGetTime());
@@ -647,7 +656,15 @@ void Input::Think(bool reset, int dt) {
     sample.caps_lock = caps_lock_;
     reports.assign(1, sample);
   }
-  ReplayReports(reset, reports);
+}
+
+void Input::ApplyStep(const WindowStepInput& step) {
+  UpdateDerivedKeys();
+  UpdateCursor();
+  if (step.num_joysticks != num_joysticks_) SetNumJoysticks(step.num_joysticks);
+  client_x_ = step.client_x;
+  client_y_ = step.client_y;
+  ReplayReports(step.input_reset, step.reports);
 }
 
 void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& os_events) {

@@ -191,27 +191,39 @@ int VellWindow::Think(int dt) {
   }
   OsWindowThink(os_data_);
 
-  int width, height;
-  OsGetWindowSize(os_data_, &width, &height);
-  if (width != width_ || height != height_) {
-    int fitted_width = width, fitted_height = height;
+  WindowStepInput& step = step_;
+  step.dt = dt;
+  OsGetWindowSize(os_data_, &step.width, &step.height);
+  OsGetWindowFocusState(os_data_, &step.is_in_focus, &step.focus_changed);
+  step.is_minimized = OsIsWindowMinimized(os_data_);
+  step.input_reset = input_reset_pending_ || !step.is_in_focus || step.focus_changed;
+  input_->GatherStep(&step);
+  input_reset_pending_ = false;
+  if (step_tap_) {
+    step_tap_->OnWindowStep(&step);
+    if (!is_created_) return 0;
+  }
+
+  if (step.width != width_ || step.height != height_) {
+    int fitted_width = step.width, fitted_height = step.height;
     ChooseValidSize(settings_, &fitted_width, &fitted_height);
     width_ = fitted_width;
     height_ = fitted_height;
-    if (fitted_width != width || fitted_height != height) OsSetWindowSize(os_data_, fitted_width, fitted_height);
     glViewport(0, 0, width_, height_);
     root_->OnWindowResize(width_, height_);
   }
+  // The system window follows the fitted size; a replayed step may also differ from the real window.
+  int os_width, os_height;
+  OsGetWindowSize(os_data_, &os_width, &os_height);
+  if (os_width != width_ || os_height != height_) OsSetWindowSize(os_data_, width_, height_);
 
-  bool focus_changed;
-  OsGetWindowFocusState(os_data_, &is_in_focus_, &focus_changed);
-  if (focus_changed) RefreshFocus();
-  is_minimized_ = OsIsWindowMinimized(os_data_);
+  is_in_focus_ = step.is_in_focus;
+  if (step.focus_changed) RefreshFocus();
+  is_minimized_ = step.is_minimized;
   if (!is_full_screen_) OsGetWindowPosition(os_data_, &windowed_x_, &windowed_y_);
 
-  root_->Think(dt);
-  input_->Think(input_reset_pending_ || !is_in_focus_ || focus_changed, dt);
-  input_reset_pending_ = false;
+  root_->Think(step.dt);
+  input_->ApplyStep(step);
   // Frame logic or a key handler may have closed the window.
   if (!is_created_) return 0;
 

@@ -226,6 +226,21 @@ struct OsInputEvent {
 };
 
 // ---------------------------------------------------------------------------------------------------------------
+// One window step's input
+
+// Everything one window step takes from the platform, gathered before any of it is applied: what the frames,
+// the key listeners and so the scripts will see of the outside world in that step.
+struct WindowStepInput {
+  int dt = 0;                 // ms since the previous step, as the system object measured it
+  int width = 0, height = 0;  // client size the system reports
+  bool is_in_focus = false, focus_changed = false, is_minimized = false;
+  bool input_reset = false;   // key states start over: after creation, out of focus, on a focus or device change
+  int client_x = 0, client_y = 0;  // client area's top-left corner on the screen
+  int num_joysticks = 0;
+  std::vector<OsInputEvent> reports;  // in time order, never empty once gathered
+};
+
+// ---------------------------------------------------------------------------------------------------------------
 // The input object
 
 class Input {
@@ -261,7 +276,14 @@ class Input {
   int GetNumJoysticks() const { return num_joysticks_; }
 
   // The per-frame step, called by the window with reset set after creation, out of focus or on a focus change.
+  // Think is GatherStep then ApplyStep; the window calls the two halves itself, so that what a step took from
+  // the devices can be recorded or replaced in between.
   void Think(bool reset, int dt);
+  // The device half: joystick refresh (a changed count sets the step's reset), the reports queued since the
+  // previous step and the window's client position.
+  void GatherStep(WindowStepInput* step);
+  // The rest: derived keys, the cursor, then the step's reports replayed into key states and events.
+  void ApplyStep(const WindowStepInput& step);
 
   // The replay half of Think: the reports of one frame (never empty, in time order), as OsGetInputEvents gives
   // them. Exposed so that recorded input can be played back without devices.
@@ -304,6 +326,5 @@ class Input {
   std::vector<std::array<PhysicalKeyState, kNumJoystickKeys>> joystick_keys_;
   std::array<KeyState, kNumJoystickKeys> any_joystick_keys_;
   std::vector<KeyState> derived_keys_;
-  std::vector<OsInputEvent> reports_;  // kept between frames to reuse its storage
 };
 

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "Vell/IndexedList.h"
+#include "Vell/Input.h"
 
 struct OsWindowData;
-struct KeyEvent;
-class Input;
 class Image;
 class VellFrame;
 class FocusFrame;
@@ -25,6 +24,14 @@ struct WindowSettings {
   float min_inverse_aspect_ratio = 0.225f;  // smallest height / width
 
   bool operator==(const WindowSettings&) const = default;
+};
+
+// Sees what each window step took from the platform before the step applies it. A recorder keeps a copy; a
+// player replaces it with a recorded step (and may destroy the window, as a recorded close request did).
+class WindowStepTap {
+ public:
+  virtual ~WindowStepTap() = default;
+  virtual void OnWindowStep(WindowStepInput* step) = 0;
 };
 
 // The client size actually used for a requested one: the clamped aspect ratio, the requested area, never below
@@ -64,6 +71,8 @@ class VellWindow {
   // to be shown: the back buffer then holds that whole frame, which after the swap it may no longer do. Steps
   // that draw nothing (minimized) leave it waiting; closing the window drops it unrun.
   void RunBeforeNextSwap(std::function<void()> action);
+  // Not owned; null (the default) applies every step as gathered.
+  void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
   Input* GetInput() const { return input_; }
   // The open system window, for the platform layer and tests; null while closed.
   OsWindowData* GetOsData() const { return os_data_; }
@@ -125,4 +134,6 @@ class VellWindow {
   std::vector<std::function<void()>> before_swap_;
   TableauFrame* root_;
   Input* input_;
+  WindowStepTap* step_tap_ = nullptr;
+  WindowStepInput step_;  // kept between steps to reuse its storage
 };

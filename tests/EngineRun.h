@@ -1,0 +1,246 @@
+// EngineRun: the real executable in a runtime folder of its own. A test writes the scripts (and the main font)
+// into a temporary directory, runs ovrel there on the display, drives it with xdotool and X client messages, and
+// reads what the scripts and the engine logged from its stderr.
+#pragma once
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host_test_support.h"
+
+extern char** environ;
+
+namespace engine_test {
+
+namespace fs = std::filesystem;
+using host_test::ReadFile;
+using host_test::SplitLines;
+using host_test::WriteFile;
+
+inline const std::string kEngine = ZERBO_BINARY_DIR "/ovrel";
+inline const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+// A generic_wrap that passes errors through unchanged, a state pair that logs, and defaults for everything
+// else; stage scripts override what a test needs.
+inline const char kWrap[] = R"(
+function generic_wrap(f, ...) return f(...) end
+function wrap_init(...) print("wrap_init: " .. table.concat({...}, " ")) end
+function UI_Loop(ms) end
+function render() return false end
+function gcstep() end
+function UI_Key(name, character, kind) end
+function fuckshit() print("fuckshit called") return nil end
+function de_fuckshit(s) print("de_fuckshit: " .. s) end
+)";
+
+// The log messages that start with prefix (the engine puts frame, time, file and line before each).
+inline std::vector<std::string> Messages(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : SplitLines(log)) {
+    size_t at = l.find("] " + prefix);
+    if (at != std::string::npos) out.push_back(l.substr(at + 2));
+  }
+  return out;
+}
+
+// How many log messages are exactly text.
+inline int CountMessages(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (const std::string& message : Messages(log, text))
+    if (message == text) ++n;
+  return n;
+}
+
+// Sends WM_DELETE_WINDOW, as a window manager's close button does. Xlib is loaded at run time and its event
+// laid out here, so the test needs neither X headers (their macros clash with GoogleTest) nor an X link.
+struct XClientMessage {
+  int type;
+  unsigned long serial;
+  int send_event;
+  void* display;
+  unsigned long window;
+  unsigned long message_type;
+  int format;
+  long data[5];
+};
+union XEventStorage {
+  XClientMessage client;
+  long pad[24];
+};
+constexpr int kClientMessage = 33;
+
+inline bool CloseWindowLikeWindowManager(unsigned long window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  if (!x11) return false;
+  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto intern = reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  auto send = reinterpret_cast<int (*)(void*, unsigned long, int, long, XEventStorage*)>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  void* display = open(nullptr);
+  if (!display) return false;
+  XEventStorage event{};
+  event.client.type = kClientMessage;
+  event.client.window = window;
+  event.client.message_type = intern(display, "WM_PROTOCOLS", 0);
+  event.client.format = 32;
+  event.client.data[0] = long(intern(display, "WM_DELETE_WINDOW", 0));
+  int ok = send(display, window, 0, 0, &event);
+  flush(display);
+  close(display);
+  return ok != 0;
+}
+
+inline int RunProgram(std::vector<std::string> args, std::string* output = nullptr) {
+  std::string out_file;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    out_file = host_test::MakeTempDir() + "/out";
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = ReadFile(out_file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One run of the engine in its own runtime folder.
+class EngineRun {
+ public:
+  EngineRun() : dir_(host_test::MakeTempDir()) {
+    fs::create_directories(dir_ + "/data");
+    fs::create_directories(dir_ + "/zerbo");
+  }
+  ~EngineRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // path relative to the runtime folder.
+  void Write(const std::string& path, const std::string& text) { WriteFile(dir_ + "/" + path, text); }
+  void AddFont(const std::string& path = "pallit.ttf") { fs::copy_file(kFont, dir_ + "/" + path); }
+  // The usual folder: the font, the test wrap layer in zerbo/ and the given stage in data/.
+  void Standard(const std::string& stage) {
+    AddFont();
+    Write("zerbo/wrap.lua", kWrap);
+    Write("data/stage.lua", stage);
+  }
+
+  // Runs whose scripts draw a lot leave blocks of Mesa's driver, which is unloaded before the sanitizer's leak
+  // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
+  void SkipLeakCheck() { leak_check_ = false; }
+
+  void Start(std::vector<std::string> args = {}) {
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    args.insert(args.begin(), {kEngine, "--noreport"});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    std::vector<std::string> environment;
+    bool has_asan_options = false;
+    for (char** e = environ; *e; ++e) {
+      environment.push_back(*e);
+      if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
+        environment.back() += ":detect_leaks=0";
+        has_asan_options = true;
+      }
+    }
+    if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  std::string Log() const { return ReadFile(log_path()); }
+
+  // Waits until the log holds a line ending with text.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!Messages(Log(), text).empty()) return true;
+      if (HasExited()) return !Messages(Log(), text).empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The exit code, or -1 for a timeout or a signal.
+  int Wait() {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!HasExited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  // xdotool on the engine's window, focused first. The frame that sees a focus change drops that frame's input,
+  // so the keys wait a few frames after the focus. A key that closes the window may leave xdotool nothing to
+  // send its release to: then its failure is expected.
+  void Xdotool(std::vector<std::string> args, bool may_fail = false) {
+    std::vector<std::string> all{"xdotool", "search",      "--sync", "--all", "--pid", std::to_string(pid_),
+                                 "--name",  "Ovrel Tamsk", "windowfocus", "--sync", "%1", "sleep", "0.3"};
+    all.insert(all.end(), args.begin(), args.end());
+    int result = RunProgram(all);
+    if (!may_fail) {
+      ASSERT_EQ(result, 0) << "xdotool failed";
+    }
+  }
+
+  unsigned long FindWindow() {
+    std::string out;
+    EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--pid", std::to_string(pid_)}, &out), 0);
+    return std::stoul(SplitLines(out).at(0));
+  }
+
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string log_path() const { return dir_ + ".log"; }
+  bool HasExited() {
+    if (pid_ <= 0) return true;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+      pid_ = 0;
+      return true;
+    }
+    return false;
+  }
+
+  std::string dir_;
+  bool leak_check_ = true;
+  pid_t pid_ = 0;
+  int status_ = 0;
+};
+
+}  // namespace engine_test
