@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vell/Input.h"
@@ -338,6 +340,30 @@ class JoystickWindow : public InputWindow {
   }
   float Amount(int index, int device) { return GetInput()->GetKeyState(Key(index, device))->press_amount; }
 
+  // Plugs in one more virtual joystick, as a driver would, and opens a handle of the test's own on it.
+  SDL_Joystick* Plug() {
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    EXPECT_NE(stick, nullptr) << SDL_GetError();
+    return stick;
+  }
+  // Pulls a virtual joystick out; the handle stays valid (reading as detached) until closed.
+  static void Unplug(SDL_Joystick* stick) {
+    SDL_LockJoysticks();
+    SDL_JoystickID id = SDL_JoystickInstanceID(stick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    SDL_UnlockJoysticks();
+  }
+  // Frames until the condition holds, for at most five seconds.
+  template <typename Condition>
+  bool PumpUntil(Condition condition) {
+    for (int64_t deadline = OsGetTime() + 5000; !condition(); Frame())
+      if (OsGetTime() > deadline) return false;
+    return true;
+  }
+
   SDL_Joystick* sticks_[2] = {};
 };
 
@@ -401,6 +427,90 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 2, SDL_PRESSED); });
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)));
   EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 0)));
+}
+
+// Joysticks come and go while the game runs: a new one gets the next number and its keys work at once, one
+// pulled out lets go of its keys and leaves its number to the next new one, and nobody else's keys move.
+TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
+  const Key kButton1(kFirstJoystickButtonKey, 0), kButton2(kFirstJoystickButtonKey + 1, 1);
+  Set([&] {
+    SDL_JoystickSetVirtualButton(sticks_[0], 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(sticks_[1], 1, SDL_PRESSED);
+  });
+  ASSERT_TRUE(GetInput()->IsKeyDown(kButton1));
+  ASSERT_TRUE(GetInput()->IsKeyDown(kButton2));
+
+  SDL_Joystick* third = Plug();
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->GetNumJoysticks() == 3; }));
+  Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_PRESSED); });
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));  // plugging in resets nothing
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton2));
+
+  recorder_.events.clear();
+  Unplug(sticks_[1]);
+  ASSERT_TRUE(PumpUntil([&] { return !GetInput()->IsKeyDown(kButton2); }));
+  ASSERT_EQ(recorder_.Of(kButton2).size(), 1u);
+  EXPECT_EQ(recorder_.Of(kButton2)[0].type, KeyEvent::kRelease);
+  EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 1, kDeviceAnyJoystick)));
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 3);
+
+  // The next joystick takes the empty number 2 (device 1); the third keeps number 3.
+  SDL_Joystick* fourth = Plug();
+  Set([&] { SDL_JoystickSetVirtualButton(fourth, 7, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_RELEASED); });
+  EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  for (SDL_Joystick* stick : {third, fourth}) {
+    Unplug(stick);
+    SDL_JoystickClose(stick);
+  }
+  ASSERT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+}
+
+// Joysticks pulled out from another thread while the polling thread reads them, over and over: no read of a
+// removed device (the sanitizer build checks the memory), and no key left held by one that has gone.
+TEST_F(JoystickWindow, PullingJoysticksOutWhileThePollingThreadReadsThemIsSafe) {
+  constexpr int kRounds = 60;
+  std::atomic<int> rounds_done{0};
+  std::thread churn([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4);
+      if (index < 0) break;
+      SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+      // Once the window has opened it (the main thread, at a device event), press a button and pull it out while
+      // the polling thread goes on reading.
+      for (int64_t deadline = OsGetTime() + 5000; OsGetTime() < deadline;) {
+        SDL_LockJoysticks();
+        SDL_Joystick* engines = SDL_JoystickFromInstanceID(id);
+        if (engines) SDL_JoystickSetVirtualButton(engines, round % 32, SDL_PRESSED);
+        SDL_UnlockJoysticks();
+        if (engines) break;
+        std::this_thread::yield();
+      }
+      SDL_LockJoysticks();
+      for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+      SDL_UnlockJoysticks();
+      rounds_done = round + 1;
+    }
+  });
+  PumpUntil([&] { return rounds_done == kRounds; });
+  churn.join();
+  ASSERT_EQ(rounds_done, kRounds);
+  ASSERT_TRUE(PumpUntil([] {
+    for (int b = 0; b < kNumJoystickButtons; ++b)
+      if (GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + b, kDeviceAnyJoystick))) return false;
+    return true;
+  }));
+  // One number for the churned joysticks, taken over and over; the fixture's two keep theirs.
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 3, SDL_PRESSED); });
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 3, 1)));
 }
 
 }  // namespace

@@ -185,7 +185,6 @@ bool RunEngineFrame() {
   System* system = GetSystem();
   BeginReplayFrame();
   system->Think();
-  AfterReplayThink();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);

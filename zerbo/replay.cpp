@@ -363,15 +363,14 @@ void BeginReplayFrame() {
   for (double value : s.pending_clock_reads) s.encoder.AddClockRead(value);
   s.pending_clock_reads.clear();
   s.step_index = 0;
-}
-
-void AfterReplayThink() {
-  Session& s = gSession;
-  if (!s.shot_frames.count(s.frame_number)) return;
-  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
-  if (!s.window || !s.window->IsCreated() || s.window->IsMinimized() || !ScreenshotTo(path))
-    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
-  s.shot_frames.erase(s.frame_number);
+  // A shot is asked for before the frame's window step, which writes it when the frame has been drawn and before
+  // it is shown: after the swap the back buffer no longer holds it on most drivers.
+  if (s.shot_frames.count(s.frame_number)) {
+    std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
+    if (!s.window || !s.window->IsCreated() || s.window->IsMinimized() || !ScreenshotTo(path))
+      LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
+    s.shot_frames.erase(s.frame_number);
+  }
 }
 
 int ReplayLoopElapsed(int measured_ms) {

@@ -12,7 +12,7 @@
 // path writes them beside the debug dump, so every crash can be replayed.
 //
 // The main loop calls the hooks in this order each frame: BeginReplayFrame, the system's Think (the window's
-// steps pass the session's tap), AfterReplayThink, ReplayLoopElapsed for UI_Loop, EndReplayFrame.
+// steps pass the session's tap), ReplayLoopElapsed for UI_Loop, EndReplayFrame.
 #pragma once
 
 #include <lua.hpp>
@@ -37,9 +37,8 @@ void AttachReplaySession(VellWindow* window);
 // Replaces os.clock, os.time and os.date (without a time) by versions whose values are recorded and replayed.
 void RegisterRecordedClocks(lua_State* L);
 
+// Also asks for the shot of this frame when one is wanted: the window writes it before showing the frame.
 void BeginReplayFrame();
-// Writes the shot of this frame when one was asked for.
-void AfterReplayThink();
 // The elapsed milliseconds UI_Loop gets this frame, given the measured ones.
 int ReplayLoopElapsed(int measured_ms);
 // True when the run should end now: the recording is played out, or the frame limit is reached.
