@@ -31,7 +31,7 @@ echo "== Xvfb on $DISPLAY"
 echo "== release tests"
 ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error
 
-echo "== fuzzing the decoders and font loading briefly"
+echo "== fuzzing the decoders, font loading and the recording reader briefly"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 

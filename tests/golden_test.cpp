@@ -115,7 +115,10 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
-  EXPECT_EQ(host_test::ReadFile(changed), host_test::ReadFile(kGolden + "/frame-000500.png"));
+  Picture updated, original;
+  ASSERT_TRUE(ReadPicture(changed, &updated));
+  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000500.png", &original));
+  EXPECT_TRUE(updated.rgba == original.rgba);
 }
 
 TEST(Golden, MisuseIsAnErrorWithExitCode2) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "Vell/System.h"
+
 namespace {
 
 const std::string kVersion = "9.9.9";
@@ -231,6 +233,12 @@ TEST(Recording, DamagedFilesAreRefusedWithAMessage) {
       {"bytes after the end mark", trailing, "after the end mark"},
   };
   for (const Case& c : cases) EXPECT_NE(DecodeError(c.bytes).find(c.message), std::string::npos) << c.name << ": " << DecodeError(c.bytes);
+
+  // Tools that only read pass no version and read any.
+  Recording read;
+  std::string error;
+  EXPECT_TRUE(DecodeRecording(Encode(other_version), "", &read, &error)) << error;
+  EXPECT_EQ(read.header.engine_version, "1.0");
 }
 
 // Values that the checksum accepts but that the input object must never see.
@@ -276,6 +284,57 @@ TEST(Recording, RandomDamageNeverReadsPastTheEnd) {
     std::string error;
     DecodeRecording(bytes, kVersion, &r, &error);
   }
+}
+
+// Anything the reader accepts goes into the input object exactly as a replay hands it over (ApplyStep), without
+// an assertion: random keys of every device and index, amounts, motion, times and joystick counts.
+TEST(Recording, WhatTheReaderAcceptsTheInputObjectTakes) {
+  System::Init();
+  std::mt19937 random(5);
+  auto pick = [&](int low, int high) { return low + int(random() % uint32_t(high - low + 1)); };
+  int applied = 0;
+  for (int run = 0; run < 60; ++run) {
+    Recording r;
+    r.header.engine_version = kVersion;
+    r.header.width = 1024;
+    r.header.height = 768;
+    int time = 1000;
+    for (int f = 0; f < 8; ++f) {
+      RecordedFrame frame;
+      frame.has_loop_ms = true;
+      frame.loop_ms = pick(0, 40);
+      for (int s = pick(0, 2); s > 0; --s) {
+        WindowStepInput step = Step(50, {});
+        step.num_joysticks = pick(0, 6);
+        step.input_reset = pick(0, 9) == 0;
+        step.is_in_focus = pick(0, 5) != 0;
+        for (int n = pick(1, 6); n > 0; --n) {
+          time += pick(0, 8);
+          OsInputEvent report = Report(time, pick(-3000, 3000), pick(-3000, 3000));
+          switch (pick(0, 3)) {
+            case 0: report.key = Key(pick(0, kNumKeyboardKeys - 1), kDeviceKeyboard); break;
+            case 1: report.key = Key(pick(0, kNumJoystickKeys - 1), pick(0, 63)); break;
+            default: report.dx = pick(-500, 500), report.dy = pick(-500, 500); break;
+          }
+          if (report.key != kNoKey) report.amount = float(pick(-200, 200)) / 100;
+          report.num_lock = pick(0, 1);
+          step.reports.push_back(report);
+        }
+        frame.steps.push_back(step);
+      }
+      r.frames.push_back(frame);
+    }
+    Recording read;
+    std::string error;
+    ASSERT_TRUE(DecodeRecording(Encode(r), kVersion, &read, &error)) << error;
+    for (const RecordedFrame& frame : read.frames)
+      for (const WindowStepInput& step : frame.steps) {
+        GetInput()->ApplyStep(step);
+        applied++;
+      }
+  }
+  EXPECT_GT(applied, 300);
+  System::ShutDown();
 }
 
 }  // namespace

@@ -64,10 +64,9 @@ bool HasFramebufferObjects() {
   return epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
 }
 
-// Reads the window's back buffer into RGBA rows, bottom row first. Called when a frame has been drawn and
-// before it is shown: after the swap the back buffer's contents are undefined on most drivers (or hold an
-// older frame), and an X window's front buffer is unreadable wherever the window is covered. The script's
-// read state (framebuffer, read buffer, pixel store and transfer) is set aside for the read and put back.
+}  // namespace
+
+// Set aside and put back explicitly, not with the attribute stacks, which a script may have filled.
 void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels) {
   pixels->assign(size_t(width) * size_t(height) * 4, 0);
   GLint read_framebuffer = 0, read_buffer = GL_BACK;
@@ -94,6 +93,8 @@ void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixe
   for (size_t i = 0; i < std::size(kPixelTransfer); ++i) glPixelTransferf(kPixelTransfer[i].pname, transfer[i]);
   if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
 }
+
+namespace {
 
 // Writes bottom-up RGBA rows as a top-down PNG; false when libpng fails.
 bool WritePng(FILE* file, int width, int height, const std::vector<unsigned char>& pixels) {

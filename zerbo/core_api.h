@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Vell/VellFrameWidgets.h"
 
@@ -61,6 +62,13 @@ void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a);
 // Texture(name): the first image that loads of "data/<name>.png", "data/<name>.jpg", "<name>.png",
 // "<name>.jpg", as a GL_LINEAR texture; null (nil) when none loads, without a log line.
 WrappedTex* LoadScriptTexture(const std::string& name);
+
+// Reads the window's back buffer (width x height from (0, 0)) into RGBA rows, bottom row first. For when a frame
+// has been drawn and is not yet shown: after the swap the back buffer's contents are undefined on most drivers
+// (or hold an older frame), and an X window's front buffer is unreadable wherever the window is covered. The
+// scripts' read state (read framebuffer, read buffer, pack pixel store, pixel transfer) is set aside for the
+// read and put back.
+void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels);
 
 // ScreenshotTo(path): the next frame the window shows, at the window's client size, as an RGBA PNG. The file is
 // opened at once and written when that frame has been drawn, just before it is shown (so a request from UI_Loop

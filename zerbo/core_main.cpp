@@ -179,6 +179,8 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gRun.key_list = new KeyList;
   gRun.last_time = GetSystem()->GetTime();
   gRun.reload_key_was_down = false;
+  // A recording of a run that ended during start-up has nothing to play: the replay ends where that run did.
+  if (IsReplayPlayedOut()) window->Destroy();
 }
 
 bool RunEngineFrame() {

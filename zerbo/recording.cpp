@@ -393,7 +393,7 @@ bool DecodeRecording(const std::string& bytes, const std::string& engine_version
   Reader header = in.Record("the header");
   RecordingHeader& h = recording->header;
   h.engine_version = header.String("the engine version");
-  if (header.ok() && h.engine_version != engine_version) {
+  if (header.ok() && !engine_version.empty() && h.engine_version != engine_version) {
     *error = "made by engine version " + h.engine_version + "; this is " + engine_version;
     return false;
   }

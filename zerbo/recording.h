@@ -91,6 +91,7 @@ constexpr size_t kMaxRecordingBytes = size_t(1) << 30;
 
 // Reads a whole recording. On failure returns false and says in error what is wrong, in words for a person
 // ("truncated in frame 12", "made by engine version 0.1.0; this is 0.2.0"). Every value that reaches the input
-// object is checked here, so a replay of anything this accepts cannot fail an assertion there.
+// object is checked here, so a replay of anything this accepts cannot fail an assertion there. An empty
+// engine_version accepts a recording of any version (for tools that only read).
 bool DecodeRecording(const std::string& bytes, const std::string& engine_version, Recording* recording,
                      std::string* error);

@@ -2,10 +2,12 @@
 // frames that the crash path writes.
 #include "replay.h"
 
+#include <png.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -60,6 +62,7 @@ struct TailFrame {
 class SessionTap : public WindowStepTap {
  public:
   void OnWindowStep(WindowStepInput* step) override;
+  void OnBeforeSwap() override;
 };
 
 struct Session {
@@ -175,13 +178,17 @@ void WriteRecordBytes(const std::string& bytes) {
   }
 }
 
+// The memory a kept frame takes, its bookkeeping included, so that the bound holds for tiny frames too.
+size_t TailCost(const TailFrame& frame) { return sizeof(TailFrame) + frame.bytes.capacity(); }
+
 void KeepInTail(const std::string& bytes, int loop_ms) {
   Session& s = gSession;
   s.tail.push_back({bytes, loop_ms});
-  s.tail_bytes += bytes.size();
-  s.tail_ms += loop_ms > 0 ? loop_ms : 0;
-  while (s.tail.size() > 1 && (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
-    s.tail_bytes -= s.tail.front().bytes.size();
+  s.tail_bytes += TailCost(s.tail.back());
+  s.tail_ms += std::max(loop_ms, 0);
+  while (s.tail.size() > 1 &&
+         (s.tail_bytes > kTailBytes || s.tail_ms - std::max(s.tail.front().loop_ms, 0) >= kTailMs)) {
+    s.tail_bytes -= TailCost(s.tail.front());
     s.tail_ms -= std::max(s.tail.front().loop_ms, 0);
     s.tail.pop_front();
     s.first_tail_frame++;
@@ -241,6 +248,21 @@ int RecordedOsDate(lua_State* L) {
   return lua_gettop(L);
 }
 
+// The back buffer, where the frame about to be shown is, as an RGBA PNG.
+bool WriteShot(const std::string& path, int width, int height) {
+  std::vector<unsigned char> pixels;
+  ReadFrameBeforeSwap(width, height, &pixels);
+
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGBA;
+  // GL's rows run bottom up: a negative stride writes them top down.
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), -width * 4, nullptr) != 0;
+}
+
 }  // namespace
 
 // ---- Script clocks --------------------------------------------------------------------------------------------
@@ -279,6 +301,17 @@ void SessionTap::OnWindowStep(WindowStepInput* step) {
     }
   }
   if (s.in_frame) s.encoder.AddStep(*step);
+}
+
+void SessionTap::OnBeforeSwap() {
+  Session& s = gSession;
+  if (!s.in_frame || !s.shot_frames.count(s.frame_number)) return;
+  std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
+  if (WriteShot(path, s.window->GetWidth(), s.window->GetHeight()))
+    LOGF("shots: frame %d to %s\n", s.frame_number, path.c_str());
+  else
+    LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
+  s.shot_frames.erase(s.frame_number);
 }
 
 // ---- Session --------------------------------------------------------------------------------------------------
@@ -363,14 +396,6 @@ void BeginReplayFrame() {
   for (double value : s.pending_clock_reads) s.encoder.AddClockRead(value);
   s.pending_clock_reads.clear();
   s.step_index = 0;
-  // A shot is asked for before the frame's window step, which writes it when the frame has been drawn and before
-  // it is shown: after the swap the back buffer no longer holds it on most drivers.
-  if (s.shot_frames.count(s.frame_number)) {
-    std::string path = Format("%s/frame-%06d.png", s.shots_dir.c_str(), s.frame_number);
-    if (!s.window || !s.window->IsCreated() || s.window->IsMinimized() || !ScreenshotTo(path))
-      LOGF("shots: frame %d could not be written to %s\n", s.frame_number, path.c_str());
-    s.shot_frames.erase(s.frame_number);
-  }
 }
 
 int ReplayLoopElapsed(int measured_ms) {
@@ -405,10 +430,11 @@ bool EndReplayFrame() {
     s.clock_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
-    if (++s.play_index >= s.playback.frames.size()) {
-      LOGF("replay: finished after %d frames\n", s.frame_number);
-      stop = true;
-    }
+    s.play_index++;
+  }
+  if (IsReplayPlayedOut()) {
+    LOGF("replay: finished after %d frames\n", s.frame_number);
+    stop = true;
   }
   if (s.frame_limit > 0 && s.frame_number >= s.frame_limit) {
     LOGF("frames: stopping after frame %d\n", s.frame_number);
@@ -431,6 +457,8 @@ void EndReplaySession() {
   s.window = nullptr;
   s.started = false;
 }
+
+bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 

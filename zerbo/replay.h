@@ -12,7 +12,8 @@
 // path writes them beside the debug dump, so every crash can be replayed.
 //
 // The main loop calls the hooks in this order each frame: BeginReplayFrame, the system's Think (the window's
-// steps pass the session's tap), ReplayLoopElapsed for UI_Loop, EndReplayFrame.
+// steps pass the session's tap, which also takes the frame's shot just before it is shown), ReplayLoopElapsed for
+// UI_Loop, EndReplayFrame.
 #pragma once
 
 #include <lua.hpp>
@@ -22,7 +23,7 @@
 
 class VellWindow;
 
-// The kept tail of a run: at most this much time and this many encoded bytes.
+// The kept tail of a run: at most this much time and this much memory.
 constexpr int kTailMs = 60000;
 constexpr size_t kTailBytes = size_t(8) << 20;
 
@@ -37,12 +38,13 @@ void AttachReplaySession(VellWindow* window);
 // Replaces os.clock, os.time and os.date (without a time) by versions whose values are recorded and replayed.
 void RegisterRecordedClocks(lua_State* L);
 
-// Also asks for the shot of this frame when one is wanted: the window writes it before showing the frame.
 void BeginReplayFrame();
 // The elapsed milliseconds UI_Loop gets this frame, given the measured ones.
 int ReplayLoopElapsed(int measured_ms);
 // True when the run should end now: the recording is played out, or the frame limit is reached.
 bool EndReplayFrame();
+// A replay whose recording has no frame left (or none at all: its run ended during start-up).
+bool IsReplayPlayedOut();
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 

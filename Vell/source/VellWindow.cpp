@@ -241,6 +241,7 @@ int VellWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
+  if (step_tap_) step_tap_->OnBeforeSwap();
   std::vector<std::function<void()>> actions;
   actions.swap(before_swap_);  // an action may ask for the frame after this one
   for (std::function<void()>& action : actions) action();

@@ -32,6 +32,8 @@ class WindowStepTap {
  public:
   virtual ~WindowStepTap() = default;
   virtual void OnWindowStep(WindowStepInput* step) = 0;
+  // The step's frame is drawn and about to be shown: the back buffer holds it.
+  virtual void OnBeforeSwap() {}
 };
 
 // The client size actually used for a requested one: the clamped aspect ratio, the requested area, never below
