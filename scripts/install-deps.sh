@@ -11,7 +11,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
   libboost-dev libunwind-dev
   # tests
-  libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri
+  libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri libx11-dev
   fonts-dejavu-core binutils sox libsox-fmt-all libjpeg-turbo-progs
 )
 
