@@ -127,7 +127,8 @@ function GetMouseX() end
 ---Ends the game at the end of the frame.
 function TriggerExit() end
 
----Plays "data/NAME" (.caf, .ogg, .wav or .flac) and returns its handle.
+---Plays "data/NAME" (.caf, .ogg, .wav or .flac) and returns its handle; a loop also stops when the Lua state
+---closes.
 ---@param name string
 ---@param volume number 0 to 1, rounded up to a multiple of 1/16
 ---@param loop boolean
@@ -164,6 +165,31 @@ function Text_SetColor(frame, r, g, b, a) end
 ---@param name string
 ---@return WrappedTex_Internal?
 function Texture(name) end
+
+---What the engine holds and did, for finding leaks and heavy frames: GL objects alive, texture memory in bytes,
+---the last shown frame's draws and GL calls, text frames, font atlases and renderers, cached sounds, playing
+---channels and the Lua state's memory in kilobytes.
+---@class ZerboStats
+---@field textures integer
+---@field displaylists integer
+---@field framebuffers integer
+---@field renderbuffers integer
+---@field programs integer
+---@field shaders integer
+---@field texturememory integer
+---@field drawcalls integer
+---@field glcalls integer
+---@field textframes integer
+---@field fancytextframes integer
+---@field fontatlases integer
+---@field textrenderers integer
+---@field soundscached integer
+---@field channelsplaying integer
+---@field luamemory number
+
+---A new table of the engine's counts; see the script API page.
+---@return ZerboStats
+function GetStats() end
 
 -- ---- Classes ------------------------------------------------------------------------------------------------
 
@@ -295,7 +321,7 @@ function FancyTextFrame_Make:SetText(text) end
 ---@return string
 function FancyTextFrame_Make:GetText() end
 
----A texture returned by `Texture(name)`; it stays loaded for the whole run.
+---A texture returned by `Texture(name)`; it stays loaded until the Lua state that loaded it closes.
 ---@class WrappedTex_Internal
 WrappedTex_Internal = {}
 ---@return integer

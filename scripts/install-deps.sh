@@ -10,9 +10,13 @@ PACKAGES=(
   libsdl2-dev libluajit-5.1-dev luajit libopenal-dev libsndfile1-dev libepoxy-dev
   libgl-dev libglu1-mesa-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev zlib1g-dev
   libboost-dev libunwind-dev
+  # --headless draws through EGL
+  libegl1 libegl-mesa0
   # tests
   libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri libx11-dev
   fonts-dejavu-core binutils sox libsox-fmt-all libjpeg-turbo-progs
+  # the crash reporter's box draws with X core fonts, which a bare Xvfb lacks; xwininfo finds it
+  xfonts-base xfonts-75dpi x11-utils
 )
 
 missing=()

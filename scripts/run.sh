@@ -8,9 +8,14 @@ scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release ovrel
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+headless=false
+for arg in "$@"; do
+  if [[ "$arg" == "--headless" ]]; then headless=true; fi
+done
+if [[ $headless == false && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display is available (DISPLAY is not set), so the game window cannot open." >&2
   echo "To run it headless, start it under Xvfb:  xvfb-run -a scripts/run.sh" >&2
+  echo "or draw off screen with no X server:      scripts/run.sh --headless" >&2
   echo "To run every test headless:               scripts/test.sh" >&2
   exit 1
 fi

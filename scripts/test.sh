@@ -13,12 +13,14 @@ echo "== release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
-# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software.
+# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
+# -noreset the server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
+# come and go as clients all the time.
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
 [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }

@@ -1,6 +1,7 @@
-// EngineRun: the real executable in a runtime folder of its own. A test writes the scripts (and the main font)
-// into a temporary directory, runs ovrel there on the display, drives it with xdotool and X client messages, and
-// reads what the scripts and the engine logged from its stderr.
+// Runs the real executable on a fixture runtime folder: each run writes a small folder (scripts and the main
+// font) into a temporary directory, starts ovrel there, and reads what the scripts and the engine logged from
+// its stderr. Also the helpers such runs need: log message lookups, running a program, closing a window the
+// way a window manager does.
 #pragma once
 
 #include <dlfcn.h>
@@ -11,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -126,6 +130,18 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
+// whose crash must end the old way, without a report or a box on the display.
+inline std::string EngineWithoutReporter() {
+  static const std::string copy = [] {
+    const std::string path = host_test::MakeTempDir() + "/ovrel";
+    std::filesystem::copy_file(kEngine, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }();
+  return copy;
+}
+
 // One run of the engine in its own runtime folder.
 class EngineRun {
  public:
@@ -154,9 +170,20 @@ class EngineRun {
   // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
   void SkipLeakCheck() { leak_check_ = false; }
 
+  // The environment of the run: value set, or (nullopt) removed; the rest is the test's own.
+  void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
+  // Another copy of the executable (one without the reporter beside it).
+  void UseExecutable(const std::string& path) { executable_ = path; }
+  // Crashes write a dump and start the reporter (by default runs pass --noreport).
+  void EnableReport() { report_ = true; }
+
   void Start(std::vector<std::string> args = {}) {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
-    args.insert(args.begin(), {kEngine, "--noreport"});
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    if (!headless && !env_.count("DISPLAY")) {
+      ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+    }
+    args.insert(args.begin(), executable_);
+    if (!report_) args.insert(args.begin() + 1, "--noreport");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -168,17 +195,23 @@ class EngineRun {
     std::vector<std::string> environment;
     bool has_asan_options = false;
     for (char** e = environ; *e; ++e) {
-      environment.push_back(*e);
+      const std::string entry = *e;
+      if (env_.count(entry.substr(0, entry.find('=')))) continue;
+      environment.push_back(entry);
       if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
         environment.back() += ":detect_leaks=0";
         has_asan_options = true;
       }
     }
     if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chose.
+    if (!env_.count("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + dir_ + ".config");
+    for (const auto& [name, value] : env_)
+      if (value) environment.push_back(name + "=" + *value);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, kEngine.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid_, executable_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
 
@@ -205,17 +238,41 @@ class EngineRun {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
-  // xdotool on the engine's window, focused first. The frame that sees a focus change drops that frame's input,
-  // so the keys wait a few frames after the focus. A key that closes the window may leave xdotool nothing to
-  // send its release to: then its failure is expected.
+  // xdotool after a search for the engine's window, so "%1" names it. The first call focuses the window and
+  // waits until the engine logs that it saw the focus change: the frame that sees it drops its input, and input
+  // sent after that line counts. A key that closes the window may leave xdotool nothing to send its release to:
+  // then its failure is expected.
   void Xdotool(std::vector<std::string> args, bool may_fail = false) {
-    std::vector<std::string> all{"xdotool", "search",      "--sync", "--all", "--pid", std::to_string(pid_),
-                                 "--name",  "Ovrel Tamsk", "windowfocus", "--sync", "%1", "sleep", "0.3"};
+    std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
+                                 "--name", "Ovrel Tamsk"};
+    if (!focused_) {
+      std::vector<std::string> focus = all;
+      focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
+      ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";
+      ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
+      focused_ = true;
+    }
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }
+  }
+
+  // Sends a signal to the running engine.
+  void Signal(int signal_number) {
+    ASSERT_GT(pid_, 0);
+    ASSERT_EQ(kill(pid_, signal_number), 0);
+  }
+
+  // How the run ended: the exit code, or 128 + the signal that ended it; -1 on a timeout.
+  int WaitStatus() {
+    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (!HasExited()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   }
 
   unsigned long FindWindow() {
@@ -238,7 +295,11 @@ class EngineRun {
   }
 
   std::string dir_;
+  std::string executable_ = kEngine;
+  std::map<std::string, std::optional<std::string>> env_;
+  bool report_ = false;
   bool leak_check_ = true;
+  bool focused_ = false;
   pid_t pid_ = 0;
   int status_ = 0;
 };

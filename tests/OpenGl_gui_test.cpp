@@ -2,10 +2,15 @@
 // Runs against a real GL context (SDL2 under X, Mesa) and reads the frame back.
 #include "Vell/OpenGl.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -342,6 +347,138 @@ TEST_F(OpenGlTest, SetTextureBindsAndEnablesTexturing) {
   EXPECT_EQ(GLuint(bound), texture.GetGlId());
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   glDisable(GL_TEXTURE_2D);
+}
+
+// --- Statistics ---
+
+TEST_F(OpenGlTest, StatsFollowEachKindOfObjectFromCreationToDeletion) {
+  const GlStats before = GetGlStats();
+  auto delta = [&before] {
+    GlStats now = GetGlStats();
+    return std::vector<int64_t>{now.textures - before.textures,         now.display_lists - before.display_lists,
+                                now.framebuffers - before.framebuffers, now.renderbuffers - before.renderbuffers,
+                                now.programs - before.programs,         now.shaders - before.shaders,
+                                now.texture_bytes - before.texture_bytes};
+  };
+  using Counts = std::vector<int64_t>;
+
+  GLuint textures[3];
+  glGenTextures(3, textures);
+  glBindTexture(GL_TEXTURE_2D, 4242);  // an unused name becomes a texture when bound
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 8, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, textures[0]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 8, 8, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);  // holds nothing
+  EXPECT_EQ(delta(), (Counts{4, 0, 0, 0, 0, 0, 16 * 8 * 4 + 8 * 4 * 4 + 8 * 8}));
+  glBindTexture(GL_TEXTURE_2D, 4242);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);  // replaces level 0
+  EXPECT_EQ(delta(), (Counts{4, 0, 0, 0, 0, 0, 4 * 4 * 4 + 8 * 4 * 4 + 8 * 8}));
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const GLuint bound_name = 4242;
+  glDeleteTextures(1, &bound_name);
+  glDeleteTextures(3, textures);
+  EXPECT_EQ(delta(), (Counts{0, 0, 0, 0, 0, 0, 0}));
+
+  GLuint base = glGenLists(5);
+  ASSERT_NE(base, 0u);
+  glNewList(base + 100, GL_COMPILE);  // an unused name becomes a list when its recording ends
+  glEndList();
+  EXPECT_EQ(delta(), (Counts{0, 6, 0, 0, 0, 0, 0}));
+  glDeleteLists(base, 2);
+  EXPECT_EQ(delta(), (Counts{0, 4, 0, 0, 0, 0, 0}));
+  glDeleteLists(1, 1 << 20);  // a range far beyond the names alive is walked through them
+  EXPECT_EQ(delta(), (Counts{0, 0, 0, 0, 0, 0, 0}));
+
+  GLuint framebuffers[2], renderbuffer;
+  glGenFramebuffers(2, framebuffers);
+  glGenRenderbuffers(1, &renderbuffer);
+  GLuint program = glCreateProgram(), vertex = glCreateShader(GL_VERTEX_SHADER);
+  GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+  EXPECT_EQ(delta(), (Counts{0, 0, 2, 1, 1, 2, 0}));
+  glDeleteFramebuffers(2, framebuffers);
+  glDeleteRenderbuffers(1, &renderbuffer);
+  glDeleteProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  EXPECT_EQ(delta(), (Counts{0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(OpenGlTest, StatsCountMipmapLevelsBuiltByGluAndForgetTheObjectsOfAClosedContext) {
+  const GlStats empty = GetGlStats();
+  std::vector<unsigned char> pixels = Pattern(32, 32, 4);
+  Image image(pixels.data(), 32, 32, 32);
+  {
+    Texture texture(&image, GL_LINEAR, GL_LINEAR);
+    // The whole chain from 32 x 32 down to 1 x 1, four bytes a texel.
+    EXPECT_EQ(GetGlStats().texture_bytes - empty.texture_bytes, (1024 + 256 + 64 + 16 + 4 + 1) * 4);
+    EXPECT_EQ(GetGlStats().textures - empty.textures, 1);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glGenLists(3);
+    window.Recreate();
+    // Only what the library uploads again is in the new context.
+    EXPECT_EQ(GetGlStats().textures, 1);
+    EXPECT_EQ(GetGlStats().display_lists, 0);
+    EXPECT_EQ(GetGlStats().texture_bytes, (1024 + 256 + 64 + 16 + 4 + 1) * 4);
+  }
+  EXPECT_EQ(GetGlStats().textures, 0);
+  EXPECT_EQ(GetGlStats().texture_bytes, 0);
+}
+
+TEST_F(OpenGlTest, StatsCountTheCallsAndDrawsOfTheLastFrame) {
+  GLuint list = glGenLists(1);
+  EndGlStatsFrame();
+  const int64_t total = GetGlCallTotal(), draws = GetGlDrawTotal();
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 4; i++) glVertex2i(i, i);
+  glEnd();
+  glCallList(list);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(GetGlCallTotal() - total, 8);
+  EXPECT_EQ(GetGlDrawTotal() - draws, 2);
+  EndGlStatsFrame();
+  EXPECT_EQ(GetGlStats().gl_calls, 8);
+  EXPECT_EQ(GetGlStats().draw_calls, 2);
+  // A frame of library drawing: one quad, its vertices and the calls around it.
+  std::vector<unsigned char> pixels = Pattern(4, 4, 4);
+  Image image(pixels.data(), 4, 4, 32);
+  Texture texture(&image, GL_NEAREST, GL_NEAREST);
+  EndGlStatsFrame();
+  RenderTexture(0, 0, 3, 3, 0, 0, 1, 1, false, &texture, kWhite);
+  EndGlStatsFrame();
+  EXPECT_GT(GetGlStats().gl_calls, 10);
+  EXPECT_EQ(GetGlStats().draw_calls, 1);
+  EndGlStatsFrame();
+  EXPECT_EQ(GetGlStats().gl_calls, 0);
+  glDeleteLists(list, 1);
+}
+
+TEST(GlStatsCoverage, EveryGlFunctionTheProgramCallsIsCounted) {
+  const std::vector<std::string>& counted = GetCountedGlFunctions();
+  const std::set<std::string> names(counted.begin(), counted.end());
+  std::set<std::string> missing;
+  int seen = 0;
+  for (const char* folder : {"/Vell/source", "/Vell/include/Vell", "/zerbo"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(ZERBO_SOURCE_DIR + std::string(folder))) {
+      std::ifstream in(entry.path());
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      for (size_t at = text.find("gl"); at != std::string::npos; at = text.find("gl", at + 2)) {
+        if (at > 0 && (isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+        size_t end = at + 2;
+        while (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) end++;
+        const std::string name = text.substr(at, end - at);
+        if (name.size() < 3 || !isupper(static_cast<unsigned char>(name[2]))) continue;
+        // A name is a GL function when libepoxy has a dispatch pointer for it.
+        if (dlsym(RTLD_DEFAULT, ("epoxy_" + name).c_str()) == nullptr) continue;
+        seen++;
+        if (!names.contains(name)) missing.insert(name);
+      }
+    }
+  }
+  EXPECT_GT(seen, 500);
+  EXPECT_TRUE(missing.empty()) << "called but not counted (add them to the list in OpenGlStats.cpp): "
+                               << ::testing::PrintToString(missing);
 }
 
 // --- Programming errors ---

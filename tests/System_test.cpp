@@ -119,10 +119,14 @@ TEST(System, ShutDownTwiceAndLogStamps) {
   EXPECT_EQ(GetWindow(), nullptr);
   LOGF("after");
   OsSetTestHooks(nullptr);
-  ASSERT_EQ(gLines.size(), 3u);
-  EXPECT_EQ(gLines[0].substr(0, 30), "[(sys uninit)  System_test.cpp");
-  EXPECT_EQ(gLines[1], Format("[  1f   1.500s System_test.cpp:%4d] during\n", line));
-  EXPECT_EQ(gLines[2].substr(0, 14), "[(sys uninit) ");
+  // The library's own lines (the sound device's) aside.
+  std::vector<std::string> lines;
+  for (const std::string& l : gLines)
+    if (l.find("System_test.cpp") != std::string::npos) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 30), "[(sys uninit)  System_test.cpp");
+  EXPECT_EQ(lines[1], Format("[  1f   1.500s System_test.cpp:%4d] during\n", line));
+  EXPECT_EQ(lines[2].substr(0, 14), "[(sys uninit) ");
 }
 
 // A scratch directory of its own per test.

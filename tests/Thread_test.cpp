@@ -2,11 +2,15 @@
 #include "Vell/Thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "Vell/Os.h"
@@ -55,6 +59,40 @@ TEST(Thread, JoinAfterRunReturnedReturnsAtOnce) {
   EXPECT_FALSE(thread.IsRunning());
 }
 
+// Threads of this process, as the kernel lists them.
+int CountThreads() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count++;
+  return count;
+}
+
+TEST(Thread, AfterJoinOrDestructionTheThreadHasEnded) {
+  const int before = CountThreads();
+  // Run returns at once, so a thread that was only waited for by its flag would often still be on its way out.
+  for (int i = 0; i < 50; ++i) {
+    OneShotThread thread;
+    thread.Start();
+    thread.Join();
+    ASSERT_EQ(CountThreads(), before) << "run " << i;
+  }
+  for (int i = 0; i < 50; ++i) {
+    {
+      OneShotThread thread;
+      thread.Start();
+      while (thread.IsRunning()) OsSleep(0);
+    }  // not joined: the destructor does it
+    ASSERT_EQ(CountThreads(), before) << "run " << i;
+  }
+  // Restarted without a Join in between: the first run's thread is joined first.
+  OneShotThread thread;
+  for (int i = 0; i < 20; ++i) {
+    while (thread.IsRunning()) OsSleep(0);
+    thread.Start();
+  }
+  thread.Join();
+  EXPECT_EQ(CountThreads(), before);
+}
+
 TEST(ThreadDeathTest, StartingOrDestroyingARunningThreadIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -76,15 +114,26 @@ TEST(ThreadDeathTest, StartingOrDestroyingARunningThreadIsFatal) {
       ::testing::ExitedWithCode(255), "!is_running_");
 }
 
+// Whether the thread is blocked in the kernel waiting on a futex (a contended mutex), from /proc.
+bool IsWaitingOnFutex(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_futex;
+}
+
 TEST(Mutex, SameThreadMayAcquireAgainAndOthersWait) {
   Mutex mutex;
   mutex.Acquire();
   mutex.Acquire();  // critical-section semantics
   std::atomic<bool> other_got_it{false};
+  std::atomic<pid_t> grabber_tid{0};
   struct Grabber : Thread {
     Mutex* mutex;
     std::atomic<bool>* flag;
+    std::atomic<pid_t>* tid;
     void Run() override {
+      *tid = gettid();
       mutex->Acquire();
       *flag = true;
       mutex->Release();
@@ -92,10 +141,14 @@ TEST(Mutex, SameThreadMayAcquireAgainAndOthersWait) {
   } grabber;
   grabber.mutex = &mutex;
   grabber.flag = &other_got_it;
+  grabber.tid = &grabber_tid;
   grabber.Start();
   mutex.Release();
-  OsSleep(20);
-  EXPECT_FALSE(other_got_it);  // still held once
+  // Still held once: the other thread ends up blocked on it rather than getting it.
+  const int64_t deadline = OsGetTime() + 10000;
+  while ((grabber_tid == 0 || !IsWaitingOnFutex(grabber_tid)) && !other_got_it && OsGetTime() < deadline) OsSleep(1);
+  EXPECT_FALSE(other_got_it);
+  EXPECT_TRUE(IsWaitingOnFutex(grabber_tid));
   mutex.Release();
   grabber.Join();
   EXPECT_TRUE(other_got_it);

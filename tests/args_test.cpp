@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "debug.h"
 #include "host_test_support.h"
 #include "os.h"
@@ -23,11 +26,14 @@ float gGamma = 0;
 int gGammaSetBy = -1;
 std::string gPlayerName;
 int gPlayerNameSetBy = -1;
+float gMusicVolume = 0;
+int gMusicVolumeSetBy = -1;
 [[maybe_unused]] const bool kDeclared =
     (AddBoolFlag("Full_Screen", &gFullscreen, &gFullscreenSetBy, false, "Open a full-screen window"),
      AddIntFlag("level-count", &gLevelCount, &gLevelCountSetBy, 7, "Levels to play"),
      AddFloatFlag("gamma", &gGamma, &gGammaSetBy, 2.2f, "Display gamma"),
-     AddStringFlag("PlayerName", &gPlayerName, &gPlayerNameSetBy, "nobody", "Name on the score board"), true);
+     AddStringFlag("PlayerName", &gPlayerName, &gPlayerNameSetBy, "nobody", "Name on the score board"),
+     AddFloatFlag("music_volume", &gMusicVolume, &gMusicVolumeSetBy, 0.75f, "Music volume"), true);
 
 class FlagsTest : public ::testing::Test {
  protected:
@@ -111,9 +117,12 @@ TEST_F(FlagsTest, TypedValuesAndDefaultsOnEveryParse) {
 }
 
 TEST_F(FlagsTest, ArgStartAndPostParseFunctions) {
-  std::vector<int> calls;
-  AddPostParseFunction([&] { calls.push_back(gLevelCount); });
-  AddPostParseFunction([&] { calls.push_back(-1); });
+  // The functions stay registered for every later parse of this program, so what they write must outlive the
+  // test.
+  auto calls_kept = std::make_shared<std::vector<int>>();
+  std::vector<int>& calls = *calls_kept;
+  AddPostParseFunction([calls_kept] { calls_kept->push_back(gLevelCount); });
+  AddPostParseFunction([calls_kept] { calls_kept->push_back(-1); });
   SetFlagArgStart(1);
   ArgList args({"prog", "--levelcount=1", "--levelcount=2", "map"});
   ParseFlags(&args.argc, &args.argv);
@@ -123,8 +132,9 @@ TEST_F(FlagsTest, ArgStartAndPostParseFunctions) {
 }
 
 TEST_F(FlagsTest, ALaterDeclarationReplacesTheFlag) {
-  int replacement = 0;
-  int set_by = 0;
+  // Every later parse writes the flag's default through these.
+  static int replacement = 0;
+  static int set_by = 0;
   AddIntFlag("GAMMA", &replacement, &set_by, 5, "Replaces the float flag");
   ArgList args({"prog", "--gamma=9"});
   ParseFlags(&args.argc, &args.argv);
@@ -140,7 +150,8 @@ TEST_F(FlagsTest, MalformedAssignmentsStopTheEngine) {
     const char* assignment;
     std::string message;
   } cases[] = {
-      {nullptr, "--bogus", "Invalid commandline argument bogus\n.*" + CheckFailure("args.cpp", "0")},
+      {nullptr, "--bogus",
+       "Invalid commandline argument bogus\n.*\\(see --help for every flag\\)\n.*" + CheckFailure("args.cpp", "0")},
       {nullptr, "--nobogus=3", "Invalid commandline argument bogus=3\n"},
       {nullptr, "--no", "Invalid commandline argument \n"},
       {nullptr, "--", "Invalid commandline argument \n"},
@@ -165,6 +176,46 @@ TEST_F(FlagsTest, MalformedAssignmentsStopTheEngine) {
           ParseFlags(&args.argc, &args.argv);
         },
         ExitedWithCode(1), c.message);
+  }
+}
+
+// The preview sets what a parse would set, consumes nothing and passes over what the parse would stop at.
+TEST_F(FlagsTest, PreviewAppliesWhatItCanAndConsumesNothing) {
+  UseSettings("levelcount=4\nbogus\nplayername=ann\n");
+  ArgList args({"prog", "--noreport", "--fullscreen", "--report=yes", "--gamma", "--level_count=9", "level1"});
+  PreviewFlags(args.argc, args.argv);
+  EXPECT_TRUE(gFullscreen);
+  EXPECT_EQ(gFullscreenSetBy, 2);
+  EXPECT_EQ(gLevelCount, 9);
+  EXPECT_EQ(gPlayerName, "ann");
+  EXPECT_FLOAT_EQ(gGamma, 2.2f);  // no value: skipped, the default stays
+  EXPECT_FALSE(gFlagReport);       // "yes" is no bool: skipped, "--noreport" stands
+  EXPECT_EQ(args.argc, 7);
+  EXPECT_EQ(args.Remaining()[2], "--fullscreen");
+}
+
+TEST(FlagTable, DescribesEveryFlagWithTypeDefaultAndHelp) {
+  std::map<std::string, FlagDescription> table;
+  for (const FlagDescription& d : DescribeFlags()) table[d.name] = d;
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* default_value;
+    const char* help;
+  } cases[] = {
+      {"Full_Screen", "bool", "false", "Open a full-screen window"},
+      {"level-count", "int", "7", "Levels to play"},
+      {"music_volume", "float", "0.75", "Music volume"},
+      {"PlayerName", "string", "\"nobody\"", "Name on the score board"},
+      {"report", "bool", "true", "Attempt to report errors"},
+      {"addr2line", "bool", "false", "Call addr2line for stack traces"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(table.count(c.name), 1u) << c.name;
+    const FlagDescription& d = table[c.name];
+    EXPECT_EQ(d.type, c.type);
+    EXPECT_EQ(d.default_value, c.default_value);
+    EXPECT_EQ(d.help, c.help);
   }
 }
 

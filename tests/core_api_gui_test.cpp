@@ -260,6 +260,38 @@ TEST_F(ScriptApiGui, TextureOutlivesItsLuaValueAndTheFrameFlush) {
   EXPECT_EQ(texture->GetTexture()->GetGlId(), name);
 }
 
+TEST_F(ScriptApiGui, TexturesLoadedByAStateAreFreedWhenTheStateCloses) {
+  // As the engine runs it: a reload closes the state, and nothing of the closed state can reach its textures.
+  fs::current_path(dir_);
+  fs::create_directories("zerbo");
+  fs::create_directories("data");
+  fs::copy_file(ZERBO_TEST_DATA "/pngsuite/basn2c08.png", "data/pic.png");
+  std::ofstream("zerbo/wrap.lua") << "function generic_wrap(f, ...) return f(...) end function wrap_init() end";
+  std::ofstream("data/stage.lua") << "a, b = Texture('pic'), Texture('pic')";
+  LuaHostSeams& seams = GetLuaHostSeams();
+  seams.register_api = &RegisterScriptApi;
+  seams.release_closed_state = &ReleaseScriptTextures;
+  static char arg0[] = "ovrel";
+  static char* argv[] = {arg0, nullptr};
+  std::vector<GLuint> names;
+  for (int load = 0; load < 3; ++load) {
+    InitLua(1, argv);
+    ASSERT_EQ(GetNumScriptTextures(), 2);
+    for (const char* global : {"a", "b"}) {
+      lua_getglobal(GetLuaState(), global);
+      auto* texture = static_cast<WrappedTex*>(static_cast<bind::Box*>(lua_touserdata(GetLuaState(), -1))->ptr);
+      lua_pop(GetLuaState(), 1);
+      names.push_back(texture->GetTexture()->GetGlId());
+      EXPECT_TRUE(glIsTexture(names.back()));
+    }
+    CloseLua();
+    EXPECT_EQ(GetNumScriptTextures(), 0);
+    for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+  }
+  seams.register_api = nullptr;
+  seams.release_closed_state = nullptr;
+}
+
 // ---- Text frames ----------------------------------------------------------------------------------------------
 
 TEST_F(ScriptApiGui, TextFrameIsPlacedSizedAndDrawnByTheScript) {

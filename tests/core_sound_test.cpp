@@ -240,7 +240,10 @@ TEST_F(ScriptSound, FinishedSourcesArePurgedAtEachPlayAndShutDownStopsTheRest) {
   OpenDevice();
   ASSERT_EQ(Run("PlaySound_Core('blip', 1) PlaySound_Core('blip', 0.5) PlaySound_Core('long', 1)"), "");
   EXPECT_EQ(GetNumActiveSources(), 3);
-  PlayFor(*manager_, 250);
+  // Until the mixer has played both blips to their end; only the long sound is left.
+  const int64_t deadline = OsGetTime() + 10000;
+  while (manager_->GetNumPlayingChannels() > 1 && OsGetTime() < deadline) PlayFor(*manager_, 10);
+  ASSERT_EQ(manager_->GetNumPlayingChannels(), 1);
   ASSERT_EQ(Run("PlaySound_Core('blip', 1)"), "");
   EXPECT_EQ(GetNumActiveSources(), 2);  // the long one and the new blip
   EXPECT_EQ(GetSoundCacheSize(), 3);
@@ -251,6 +254,21 @@ TEST_F(ScriptSound, FinishedSourcesArePurgedAtEachPlayAndShutDownStopsTheRest) {
   EXPECT_EQ(GetNumActiveSources(), 0);
   EXPECT_EQ(GetSoundCacheSize(), 0);
   EXPECT_EQ(Run("loop:Stop()"), "");
+}
+
+TEST_F(ScriptSound, LoopsStopWhenTheirStateClosesAndSoundsPlayingOncePlayOn) {
+  WriteSound("long", ".wav", 440, 5);
+  OpenDevice();
+  ASSERT_EQ(Run("a = ControlSound_Core('long', 1, true) b = ControlSound_Core('long', 0.5, true) "
+                "once = ControlSound_Core('long', 1, false) PlaySound_Core('long', 1) b:Stop()"),
+            "");
+  EXPECT_EQ(manager_->GetNumPlayingChannels(), 3);
+  const int stopped = CountLogLines("] stopped");
+  StopScriptLoops();
+  EXPECT_EQ(manager_->GetNumPlayingChannels(), 2);
+  EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);  // the loop the script had stopped is left alone
+  StopScriptLoops();
+  EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);
 }
 
 TEST_F(ScriptSound, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {

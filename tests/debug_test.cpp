@@ -250,7 +250,12 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
   const std::vector<std::string> expected = {
       "ovrel", dump, "ovrel-1.1-cygwin", error[1], error[2], std::to_string(helper.st_size)};
   EXPECT_EQ(WaitForReporterArgs(), expected);
-  EXPECT_EQ(error[1], std::string(ZERBO_SOURCE_DIR) + "/tests/helpers/crash_check.cpp");
+  // The helper is compiled as this file is, so its __FILE__ has the same form (absolute, or relative to the build
+  // folder when ccache rewrites paths under its base_dir).
+  std::string expected_file = __FILE__;
+  expected_file.replace(expected_file.rfind("debug_test.cpp"), std::string("debug_test.cpp").size(),
+                        "helpers/crash_check.cpp");
+  EXPECT_EQ(error[1], expected_file);
 }
 
 TEST_F(CrashProcessTest, NullPointerWriteCrashesWithTraceFromTheFault) {

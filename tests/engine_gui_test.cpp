@@ -1,8 +1,11 @@
 // The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
-// drawing, keys and the shipped game folder.
+// drawing, keys, the shipped game folder and the crash reporter's box.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineRun.h"
@@ -10,6 +13,11 @@
 namespace {
 
 using namespace engine_test;
+namespace fs = std::filesystem;
+using host_test::ReadFile;
+using host_test::RegexSearch;
+using host_test::SplitLines;
+using host_test::WriteFile;
 
 // ---- The frame loop -------------------------------------------------------------------------------------------
 
@@ -66,24 +74,29 @@ TEST(EngineLoop, ClosingTheWindowSavesTheStateAndExitsWithZero) {
 
 TEST(EngineLoop, F12ReloadsOncePerPressAndCarriesTheState) {
   EngineRun run;
+  // Every load counts its frames from 1 and logs them as "load N frame M".
   run.Standard(R"(
     local frames = 0
+    local load = 1
     print("screen " .. GetScreenX() .. " " .. GetScreenY())
-    function UI_Loop(ms) frames = frames + 1 if frames == 3 then print("ready") end end
+    function UI_Loop(ms) frames = frames + 1 print("load " .. load .. " frame " .. frames) end
     function UI_Key(name, character, kind) if name == "escape" and kind == "release" then TriggerExit() end end
     function fuckshit()
-      local s = "state " .. math.floor(os.clock() * 1e6) .. " " .. frames
+      local s = "state " .. math.floor(os.clock() * 1e6) .. " " .. frames .. " " .. load
       print("saving " .. s)
       return s
     end
-    function de_fuckshit(s) print("restored " .. s) end
+    function de_fuckshit(s) print("restored " .. s) load = tonumber(s:match("(%d+)$")) + 1 end
   )");
   run.Start();
-  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+  ASSERT_TRUE(run.WaitFor("load 1 frame 3")) << run.Log();
   run.Xdotool({"key", "F12"});
-  ASSERT_TRUE(run.WaitFor("restored")) << run.Log();
-  // Held for many frames: one more reload.
-  run.Xdotool({"keydown", "F12", "sleep", "0.6", "keyup", "F12", "sleep", "0.3", "key", "Escape"});
+  ASSERT_TRUE(run.WaitFor("load 2 frame 3")) << run.Log();
+  // Held for many frames: one more reload, on the frame it goes down.
+  run.Xdotool({"keydown", "F12"});
+  ASSERT_TRUE(run.WaitFor("load 3 frame 20")) << run.Log();
+  run.Xdotool({"keyup", "F12"});
+  run.Xdotool({"key", "Escape"}, true);
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();
 
@@ -123,7 +136,7 @@ TEST(EngineLoop, HoldersCollectedByAReloadAreDeletedAtTheEndOfThatFrame) {
   )");
   run.Start();
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
-  run.Xdotool({"key", "F12"});
+  run.Xdotool({"key", "F12"}, true);  // the reload's first frame closes the window, perhaps before the key's release
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();
   std::vector<std::string> made = Messages(log, "made ");
@@ -131,6 +144,70 @@ TEST(EngineLoop, HoldersCollectedByAReloadAreDeletedAtTheEndOfThatFrame) {
   std::string name = made[0].substr(5, made[0].find(' ', 5) - 5);
   EXPECT_EQ(made[0], "made " + name + " is texture true") << log;
   EXPECT_EQ(Messages(log, "after reload " + name + " is texture false").size(), 1u) << log;
+}
+
+TEST(EngineLoop, AReloadBringsEveryObjectCountBackAndFreesTheOldStatesTextures) {
+  EngineRun run;
+  fs::copy_file(ZERBO_TEST_DATA "/pngsuite/basn6a08.png", run.dir() + "/data/pic.png");
+  // Each load makes objects of every kind GetStats counts, drawn every frame; a scratch holder is made and
+  // dropped every frame. On its fourth frame each load prints its counts.
+  run.Standard(R"(
+    local loads = 1
+    function fuckshit() return tostring(loads) end
+    function de_fuckshit(s) loads = tonumber(s) + 1 end
+    local pic, texts, fancy = Texture("pic"), {TextFrame_Make("a"), TextFrame_Make("b")}, FancyTextFrame_Make("c d")
+    local holder, list, program = GlTexture(), GlListID(), GlProgram()
+    local shader, framebuffer, renderbuffer = GlShader("VERTEX_SHADER"), GlFramebuffer(), GlRenderbuffer()
+    gl.BindTexture("TEXTURE_2D", holder:get())
+    gl.TexImage2D("TEXTURE_2D", 0, "RGBA", 8, 8, 0, "RGBA", "UNSIGNED_BYTE")
+    gl.BindTexture("TEXTURE_2D", 0)
+    gl.NewList(list:get(), "COMPILE") gl.EndList()
+    gl.BindFramebuffer("FRAMEBUFFER", framebuffer:get()) gl.BindFramebuffer("FRAMEBUFFER", 0)
+    gl.BindRenderbuffer("RENDERBUFFER", renderbuffer:get()) gl.BindRenderbuffer("RENDERBUFFER", 0)
+    local frames = 0
+    function render()
+      for i, f in ipairs(texts) do f:UpdateSize(1024, 768) f:SetPosition(10, 20 * i, 0, 0, 1023, 767) f:Render() end
+      fancy:UpdateSize(300, 100) fancy:SetPosition(10, 100, 0, 0, 1023, 767) fancy:Render()
+      pic:SetTexture() gl.Rect(200, 10, 232, 42) SetNoTexture()
+      return false
+    end
+    function UI_Loop()
+      frames = frames + 1
+      GlTexture()
+      if frames == 4 then
+        local s, keys = GetStats(), {}
+        for _, k in ipairs({"textures", "displaylists", "framebuffers", "renderbuffers", "programs", "shaders",
+                            "texturememory", "textframes", "fancytextframes", "fontatlases", "textrenderers"}) do
+          keys[#keys + 1] = k .. "=" .. s[k]
+        end
+        print("stats " .. loads .. " " .. table.concat(keys, " ") .. " draws " .. s.drawcalls .. " calls " .. s.glcalls)
+        if loads == 3 then TriggerExit() end
+      end
+    end
+  )");
+  run.Start();
+  for (int load = 1; load < 3; ++load) {
+    ASSERT_TRUE(run.WaitFor("stats " + std::to_string(load) + " ")) << run.Log();
+    run.Xdotool({"key", "F12"});
+  }
+  EXPECT_EQ(run.Wait(), 0);
+  std::string log = run.Log();
+  std::vector<std::string> stats = Messages(log, "stats ");
+  ASSERT_EQ(stats.size(), 3u) << log;
+  std::vector<std::string> counts;
+  for (const std::string& line : stats) counts.push_back(line.substr(8, line.find(" draws ") - 8));
+  EXPECT_EQ(counts[1], counts[0]);
+  EXPECT_EQ(counts[2], counts[0]);
+  // At least pic, the holder and the font's atlas; the font's display lists and the script's one.
+  std::vector<std::string> groups;
+  ASSERT_TRUE(host_test::RegexSearch(counts[0], "textures=([0-9]+) displaylists=([0-9]+) framebuffers=1 "
+                                     "renderbuffers=1 programs=1 shaders=1 texturememory=([0-9]+) textframes=([0-9]+) "
+                                     "fancytextframes=1 ", &groups)) << counts[0];
+  EXPECT_GE(std::stoi(groups[1]), 3);
+  EXPECT_GT(std::stoi(groups[2]), 128);
+  EXPECT_GT(std::stoi(groups[3]), 32 * 32 * 4);
+  EXPECT_GE(std::stoi(groups[4]), 3);  // the two plain frames and the fancy frame's runs
+  EXPECT_TRUE(host_test::RegexSearch(stats[0], " draws [1-9][0-9]* calls [1-9][0-9]+$")) << stats[0];
 }
 
 // ---- Start-up scripts -----------------------------------------------------------------------------------------
@@ -345,6 +422,44 @@ TEST(EngineGame, ShippedWrapLayerAddsATracebackToScriptErrors) {
   EXPECT_EQ(run.Wait(), 1);
   std::string log = run.Log();
   EXPECT_TRUE(host_test::RegexSearch(log, "stage exploded\nstack traceback:\n[^\n]*explode")) << log;
+}
+
+// On a display the reporter also tells the player, in a box, why the game stopped and where the report is.
+TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
+  const std::string config = host_test::MakeTempDir();
+  EngineRun run;
+  run.EnableReport();
+  run.SkipLeakCheck();
+  run.SetEnv("XDG_CONFIG_HOME", config);
+  run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
+  run.Start();
+  EXPECT_EQ(run.Wait(), 1);
+  // xdotool does not match the box's UTF-8 title; xwininfo lists it.
+  auto find_box = [] {
+    std::string tree;
+    RunProgram({"xwininfo", "-root", "-tree"}, &tree);
+    std::vector<std::string> groups;
+    return RegexSearch(tree, "(0x[0-9a-f]+) \"Ovrel Tamsk stopped\"", &groups) ? std::stoul(groups[1], nullptr, 16)
+                                                                             : 0ul;
+  };
+  unsigned long box = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
+  // Dismissed, it goes; so does the reporter. A close sent before the box reads its events can go unseen, so
+  // it is sent again until the box is gone; a box that stays is killed, so no reporter outlives the test.
+  bool gone = false;
+  while (!gone && std::chrono::steady_clock::now() < deadline) {
+    CloseWindowLikeWindowManager(box);
+    for (int i = 0; i < 10 && !gone; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      gone = find_box() == 0;
+    }
+  }
+  if (!gone) RunProgram({"xdotool", "windowkill", std::to_string(box)});
+  EXPECT_TRUE(gone) << "the box stays";
+  EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ Recording Sample() {
   f1.steps.back().input_reset = true;
   f1.has_loop_ms = true;
   f1.loop_ms = 17;
-  f1.clock_reads = {1765890000.0, 0.012345, -0.5};
+  f1.outside_reads = {1765890000.0, 0.012345, -0.5};
   RecordedFrame f2;
   WindowStepInput joystick = Step(33, {Report(1010, 600, 400, Key(kJoystickLeft, 1), -0.75f), Report(1036, 600, 400)});
   joystick.num_joysticks = 2;
@@ -107,7 +107,7 @@ void ExpectSame(const Recording& a, const Recording& b) {
     EXPECT_EQ(fa.loop_ms, fb.loop_ms);
     EXPECT_EQ(fa.closed, fb.closed);
     EXPECT_EQ(fa.crashed, fb.crashed);
-    EXPECT_EQ(fa.clock_reads, fb.clock_reads);
+    EXPECT_EQ(fa.outside_reads, fb.outside_reads);
     ASSERT_EQ(fa.steps.size(), fb.steps.size());
     for (size_t j = 0; j < fa.steps.size(); ++j) {
       const WindowStepInput &sa = fa.steps[j], &sb = fb.steps[j];
@@ -178,7 +178,7 @@ TEST(Recording, TheFrameEncoderWritesWhatTheFrameEncodingWrites) {
   encoder.Begin();  // a new frame forgets the last one
   for (const WindowStepInput& step : frame.steps) encoder.AddStep(step);
   encoder.SetLoopMs(frame.loop_ms);
-  for (double value : frame.clock_reads) encoder.AddClockRead(value);
+  for (double value : frame.outside_reads) encoder.AddOutsideRead(value);
   std::string incremental;
   encoder.Finish(&incremental);
   EXPECT_EQ(incremental, whole);
@@ -262,7 +262,7 @@ TEST(Recording, ValuesOutsideWhatALiveRunMakesAreRefused) {
        [](Recording& r) { r.frames[1].steps[0].reports[1].time = 1000 + 49 + 600001; }},
       {"a huge mouse motion", [](Recording& r) { r.frames[0].steps[0].reports[1].dx = 1 << 20; }},
       {"a zero window width in the header", [](Recording& r) { r.header.width = 0; }},
-      {"a clock read that is not a number", [](Recording& r) { r.frames[1].clock_reads = {1, NAN}; }},
+      {"an outside read that is not a number", [](Recording& r) { r.frames[1].outside_reads = {1, NAN}; }},
   };
   for (const Case& c : cases) {
     Recording r = Sample();

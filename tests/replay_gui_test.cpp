@@ -172,6 +172,7 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   run.SkipLeakCheck();
   // The report flag writes the dump; with no reporter program the crash path then ends abruptly, after both
   // files are written.
+  run.UseExecutable(EngineWithoutReporter());
   run.Start({"--report", "--record=" + recording});
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
   run.Xdotool({"key", "a", "sleep", "0.2", "key", "b"}, true);

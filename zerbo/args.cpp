@@ -18,6 +18,7 @@ using std::string;
 enum FlagType { kFlagBool = 0, kFlagString = 1, kFlagInt = 2, kFlagFloat = 3 };
 
 struct Flag {
+  string declared_name;  // as the module wrote it, for --help
   int type;
   string help;
   int* set_by;
@@ -56,7 +57,10 @@ string NormaliseFlagName(const string& name) {
   return out;
 }
 
-void AddFlag(const string& name, Flag flag) { GetFlags()[NormaliseFlagName(name)] = std::move(flag); }
+void AddFlag(const string& name, Flag flag) {
+  flag.declared_name = name;
+  GetFlags()[NormaliseFlagName(name)] = std::move(flag);
+}
 
 void RestoreDefault(Flag& flag) {
   switch (flag.type) {
@@ -69,7 +73,9 @@ void RestoreDefault(Flag& flag) {
   *flag.set_by = kFlagDefault;
 }
 
-void ApplyAssignment(const Assignment& assignment) {
+// Strict is the real parse: an unknown flag or a malformed value stops the engine. Otherwise (a preview) such an
+// assignment is skipped, and the real parse reports it later.
+void ApplyAssignment(const Assignment& assignment, bool strict) {
   string text = assignment.text;
   bool isBoolNo = false;
   if (text.size() > 1 && tolower((unsigned char)text[0]) == 'n' && tolower((unsigned char)text[1]) == 'o') {
@@ -82,11 +88,18 @@ void ApplyAssignment(const Assignment& assignment) {
   const char* eq = split == string::npos ? nullptr : value.c_str();
   auto found = GetFlags().find(NormaliseFlagName(text.substr(0, split)));
   if (found == GetFlags().end()) {
+    if (!strict) return;
     LOGF("Invalid commandline argument %s\n", text.c_str());
+    LOGF("(see --help for every flag)\n");
     CHECK(0);
   }
 
   Flag& flag = found->second;
+  if (!strict) {
+    const bool well_formed = flag.type == kFlagBool ? (!eq || (!isBoolNo && (value == "true" || value == "false")))
+                                                    : (!isBoolNo && eq);
+    if (!well_formed) return;
+  }
   switch (flag.type) {
     case kFlagString:
       CHECK(!isBoolNo && eq);
@@ -113,20 +126,20 @@ void ApplyAssignment(const Assignment& assignment) {
 }  // namespace
 
 void AddBoolFlag(const string& name, bool* link, int* set_by, bool default_value, const string& help) {
-  AddFlag(name, Flag{kFlagBool, help, set_by, default_value, link});
+  AddFlag(name, Flag{"", kFlagBool, help, set_by, default_value, link});
 }
 
 void AddIntFlag(const string& name, int* link, int* set_by, int default_value, const string& help) {
-  AddFlag(name, Flag{kFlagInt, help, set_by, default_value, link});
+  AddFlag(name, Flag{"", kFlagInt, help, set_by, default_value, link});
 }
 
 void AddFloatFlag(const string& name, float* link, int* set_by, float default_value, const string& help) {
-  AddFlag(name, Flag{kFlagFloat, help, set_by, default_value, link});
+  AddFlag(name, Flag{"", kFlagFloat, help, set_by, default_value, link});
 }
 
 void AddStringFlag(const string& name, string* link, int* set_by, const string& default_value,
                    const string& help) {
-  AddFlag(name, Flag{kFlagString, help, set_by, default_value, link});
+  AddFlag(name, Flag{"", kFlagString, help, set_by, default_value, link});
 }
 
 void SetFlagSettingsFile(const string& path) { gSettingsFile = path; }
@@ -137,30 +150,75 @@ void AddPostParseFunction(std::function<void()> function) {
   GetPostParseFunctions().push_back(std::move(function));
 }
 
+namespace {
+
+// The settings file's assignments, then the leading "--" arguments'; returns how many arguments those were.
+int CollectAssignments(int argc, char** argv, std::vector<Assignment>* assignments) {
+  if (!gSettingsFile.empty()) {
+    std::ifstream settings(gSettingsFile);
+    string line;
+    while (settings && GetCleanLine(settings, &line)) assignments->push_back({line, kFlagSettingsFile});
+  }
+  int consumed = 0;
+  for (int i = gArgStart + 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' || arg[1] != '-') break;
+    assignments->push_back({arg + 2, kFlagCommandLine});
+    consumed++;
+  }
+  return consumed;
+}
+
+}  // namespace
+
+void PreviewFlags(int argc, char** argv) {
+  for (auto& [name, flag] : GetFlags()) RestoreDefault(flag);
+  std::vector<Assignment> assignments;
+  CollectAssignments(argc, argv, &assignments);
+  for (const Assignment& assignment : assignments) ApplyAssignment(assignment, false);
+}
+
+std::vector<FlagDescription> DescribeFlags() {
+  std::vector<FlagDescription> out;
+  for (const auto& [name, flag] : GetFlags()) {
+    FlagDescription d;
+    d.name = flag.declared_name;
+    d.help = flag.help;
+    switch (flag.type) {
+      case kFlagBool:
+        d.type = "bool";
+        d.default_value = std::get<bool>(flag.default_value) ? "true" : "false";
+        break;
+      case kFlagString:
+        d.type = "string";
+        d.default_value = "\"" + std::get<string>(flag.default_value) + "\"";
+        break;
+      case kFlagInt:
+        d.type = "int";
+        d.default_value = std::to_string(std::get<int>(flag.default_value));
+        break;
+      case kFlagFloat:
+        d.type = "float";
+        d.default_value = Format("%g", (double)std::get<float>(flag.default_value));
+        break;
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
 void ParseFlags(int* argc, char*** argv) {
   for (auto& [name, flag] : GetFlags()) RestoreDefault(flag);
 
   std::vector<Assignment> assignments;
-  if (!gSettingsFile.empty()) {
-    std::ifstream settings(gSettingsFile);
-    string line;
-    while (settings && GetCleanLine(settings, &line)) assignments.push_back({line, kFlagSettingsFile});
-  }
-
-  int consumed = 0;
-  for (int i = gArgStart + 1; i < *argc; i++) {
-    const char* arg = (*argv)[i];
-    if (arg[0] != '-' || arg[1] != '-') break;
-    assignments.push_back({arg + 2, kFlagCommandLine});
-    consumed++;
-  }
+  const int consumed = CollectAssignments(*argc, *argv, &assignments);
   if (consumed) {
     for (int i = gArgStart + 1 + consumed; i < *argc; i++) (*argv)[i - consumed] = (*argv)[i];
     (*argv)[*argc - consumed] = nullptr;
     *argc -= consumed;
   }
 
-  for (const Assignment& assignment : assignments) ApplyAssignment(assignment);
+  for (const Assignment& assignment : assignments) ApplyAssignment(assignment, true);
 
   for (auto& [name, flag] : GetFlags())
     if (flag.type < kFlagBool || flag.type > kFlagFloat) CHECK(0);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Where a flag's value came from, written to its set-by variable.
 enum FlagSource { kFlagDefault = 0, kFlagSettingsFile = 1, kFlagCommandLine = 2 };
@@ -34,6 +35,20 @@ void AddPostParseFunction(std::function<void()> function);
 // Restores every default, applies the settings file, then the leading "--" arguments, which it removes from
 // argv (argc drops accordingly). An unknown flag or a malformed value stops the engine through CHECK.
 void ParseFlags(int* argc, char*** argv);
+
+// The same assignments applied to the flags' variables without consuming arguments or reporting anything: an
+// unknown flag or a malformed value is skipped (ParseFlags reports it later). For the few choices that must be
+// made before the system object exists (sound-library messages, --help).
+void PreviewFlags(int argc, char** argv);
+
+// The flag table as --help shows it, in order of normalised name.
+struct FlagDescription {
+  std::string name;           // as declared
+  std::string type;           // "bool", "string", "int" or "float"
+  std::string default_value;  // as it would be typed ("true", "3", "\"text\"")
+  std::string help;
+};
+std::vector<FlagDescription> DescribeFlags();
 
 using EngineInitter = std::function<void(int* argc, char*** argv)>;
 // Equal priorities run in registration order. The executable-path detection sits at -100, ParseFlags at 0.

@@ -195,6 +195,7 @@ void CloseLua() {
   lua_close(L);
   LOGF("lua closed");
   gLuaState = nullptr;
+  if (gSeams.release_closed_state) gSeams.release_closed_state();
   if (gSeams.destroy_layer) gSeams.destroy_layer();
 }
 

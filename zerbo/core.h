@@ -64,6 +64,9 @@ struct LuaHostSeams {
   // InitLua step 11: a new Layer adds itself to the root tableau. CloseLua step 5: it is deleted.
   void (*create_layer)() = nullptr;
   void (*destroy_layer)() = nullptr;
+  // CloseLua, once the state is closed: frees what only that state could reach (textures loaded by name,
+  // looping sounds).
+  void (*release_closed_state)() = nullptr;
 };
 LuaHostSeams& GetLuaHostSeams();
 

@@ -14,6 +14,8 @@
 
 #include "Vell/Base.h"
 #include "Vell/Color.h"
+#include "Vell/Font.h"
+#include "Vell/Sound.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
@@ -21,6 +23,7 @@
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 #include "bind.h"
+#include "core_sound.h"
 #include "os.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
@@ -36,7 +39,8 @@ constexpr TexturePath kTexturePaths[] = {{"data/", ".png"}, {"data/", ".jpg"}, {
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
-// Every texture a script loaded; reachable until exit, never freed (a script may hold any of them).
+// Every texture the open Lua state loaded (a script may hold any of them); freed when the state closes. Never
+// destroyed itself, so a texture left at exit is not freed after the window and its registries are gone.
 std::vector<WrappedTex*>* gScriptTextures = new std::vector<WrappedTex*>;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
@@ -125,6 +129,11 @@ bool WritePng(FILE* file, int width, int height, const std::vector<unsigned char
 WrappedTex::WrappedTex(Image* image, const std::string& name)
     : texture_(new Texture(image, GL_LINEAR, GL_LINEAR)), image_(image), name_(name) {}
 
+WrappedTex::~WrappedTex() {
+  delete texture_;
+  delete image_;
+}
+
 int WrappedTex::GetWidth() const { return image_->GetWidth(); }
 int WrappedTex::GetHeight() const { return image_->GetHeight(); }
 int WrappedTex::GetInternalWidth() const { return image_->GetInternalWidth(); }
@@ -206,6 +215,13 @@ class PendingScreenshot {
   std::string path_;
 };
 
+void ReleaseScriptTextures() {
+  for (WrappedTex* texture : *gScriptTextures) delete texture;
+  gScriptTextures->clear();
+}
+
+int GetNumScriptTextures() { return int(gScriptTextures->size()); }
+
 bool ScreenshotTo(const std::string& path) {
   if (!HasOpenWindow()) return false;  // no frame will be shown to take
   FILE* file = fopen(path.c_str(), "wb");
@@ -222,6 +238,34 @@ void SetNoTexture() {
   glMatrixMode(GL_MODELVIEW);
 }
 
+bind::Pushed GetStats(lua_State* L) {
+  const GlStats gl = GetGlStats();
+  SoundManager* sound = GetSoundManager();
+  const double lua_kilobytes = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
+  lua_createtable(L, 0, 16);
+  auto set = [L](const char* key, double value) {
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+  };
+  set("textures", gl.textures);
+  set("displaylists", gl.display_lists);
+  set("framebuffers", gl.framebuffers);
+  set("renderbuffers", gl.renderbuffers);
+  set("programs", gl.programs);
+  set("shaders", gl.shaders);
+  set("texturememory", double(gl.texture_bytes));
+  set("drawcalls", double(gl.draw_calls));
+  set("glcalls", double(gl.gl_calls));
+  set("textframes", GetNumTextFrames());
+  set("fancytextframes", GetNumFancyTextFrames());
+  set("fontatlases", GetNumFontBitmaps());
+  set("textrenderers", GetNumTextRenderers());
+  set("soundscached", GetSoundCacheSize());
+  set("channelsplaying", sound ? sound->GetNumPlayingChannels() : 0);
+  set("luamemory", lua_kilobytes);
+  return {1};
+}
+
 void RegisterScriptApi(lua_State* L) {
   bind::Def<&MakeConfigDirectory>(L, "MakeConfigDirectory");
   bind::Def<&GetConfigDirectory>(L, "GetConfigDirectory");
@@ -230,6 +274,7 @@ void RegisterScriptApi(lua_State* L) {
   bind::Def<&SetNoTexture>(L, "SetNoTexture");
   bind::Def<&TextSetColor>(L, "Text_SetColor");
   bind::Def<&LoadScriptTexture>(L, "Texture");
+  bind::Def<&GetStats>(L, "GetStats");
 
   // Scripts cannot make a Color, so SetColor cannot be called with one; it stays registered as it always was.
   // The name is only for argument errors.

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "Vell/VellFrameWidgets.h"
+#include "bind.h"
 
 class Image;
 class Texture;
 
-// A texture loaded by a script with Texture(name). Engine-owned: it, its texture and its image live until the
-// process ends, whatever the script does with its value.
+// A texture loaded by a script with Texture(name). Engine-owned: it, its texture and its image live as long as
+// the Lua state that loaded it, whatever the script does with its value; ReleaseScriptTextures frees them once
+// that state has closed.
 class WrappedTex {
  public:
   // Takes the image.
   WrappedTex(Image* image, const std::string& name);
-  ~WrappedTex() = default;  // only the binding's generic glue names it; nothing deletes a WrappedTex
+  ~WrappedTex();
   WrappedTex(const WrappedTex&) = delete;
   WrappedTex& operator=(const WrappedTex&) = delete;
 
@@ -62,6 +64,10 @@ void TextSetColor(ScriptTextFrame* frame, float r, float g, float b, float a);
 // Texture(name): the first image that loads of "data/<name>.png", "data/<name>.jpg", "<name>.png",
 // "<name>.jpg", as a GL_LINEAR texture; null (nil) when none loads, without a log line.
 WrappedTex* LoadScriptTexture(const std::string& name);
+// Frees every texture LoadScriptTexture made. Only a closed Lua state may have held them (CloseLua calls it),
+// so a reload does not keep the old state's textures for the rest of the run.
+void ReleaseScriptTextures();
+int GetNumScriptTextures();
 
 // Reads the window's back buffer (width x height from (0, 0)) into RGBA rows, bottom row first. For when a frame
 // has been drawn and is not yet shown: after the swap the back buffer's contents are undefined on most drivers
@@ -78,6 +84,9 @@ bool ScreenshotTo(const std::string& path);
 
 // SetNoTexture(): texturing off and the texture matrix back to identity.
 void SetNoTexture();
+
+// GetStats(): a table of the live engine objects and of the last frame's work (docs/script-api.md).
+bind::Pushed GetStats(lua_State* L);
 
 // Registers MakeConfigDirectory, GetConfigDirectory, GetDesktopDirectory, ScreenshotTo, SetNoTexture,
 // Text_SetColor, Texture and the classes "FancyTextFrame_Make", "TextFrame_Make" and "WrappedTex_Internal".

@@ -1,6 +1,8 @@
 // core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
+#include <malloc.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,6 +13,8 @@
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/Input.h"
+#include "Vell/Os.h"
+#include "Vell/Sound.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
@@ -22,8 +26,10 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "os.h"
 #include "perfbar.h"
 #include "replay.h"
+#include "version.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -35,6 +41,19 @@ constexpr int kMinWindowSize = 128;
 // Above every other child of the root tableau.
 constexpr int kPerfbarDepth = 100000;
 const Key kReloadKey = kKeyF12;
+
+// ---- Flags ----------------------------------------------------------------------------------------------------
+
+bool gFlagHeadless = false;
+bool gFlagAudioDebug = false;
+int gFlagHeadlessSetBy = 0;
+int gFlagAudioDebugSetBy = 0;
+[[maybe_unused]] const bool kFlagsDeclared =
+    (AddBoolFlag("headless", &gFlagHeadless, &gFlagHeadlessSetBy, false,
+                 "Run without a display: draw off screen (EGL); input comes only from scripts or a replay"),
+     AddBoolFlag("audio-debug", &gFlagAudioDebug, &gFlagAudioDebugSetBy, false,
+                 "Show the audio libraries' own messages while the sound device opens"),
+     true);
 
 // ---- State ----------------------------------------------------------------------------------------------------
 
@@ -56,6 +75,12 @@ struct EngineRun {
 EngineRun gRun;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
+
+// Nothing of a closed Lua state can reach its textures or its looping sounds any more.
+void ReleaseClosedState() {
+  ReleaseScriptTextures();
+  StopScriptLoops();
+}
 
 void CreateLayer() { gLayer = new Layer; }
 
@@ -136,9 +161,14 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gScreenWidth = width;
   gScreenHeight = height;
   InstallEngineLogging();
-  System::Init();
+  InstallCloseSignalHandlers();
+  // The sound device opens with the system object, before the flags are parsed; its one flag is read ahead.
   SetFlagSettingsFile(kSettingsFile);
+  PreviewFlags(argc, argv);
+  SetSoundLibraryMessages(gFlagAudioDebug);
+  System::Init();
   RunEngineInitters(&argc, &argv);
+  OsSetHeadless(gFlagHeadless);
   // A replay hands the scripts the recorded arguments; a bad recording ends the run here.
   StartReplaySession(&argc, &argv, width, height);
 
@@ -172,6 +202,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   seams.register_api = &RegisterEngineApi;
   seams.create_layer = &CreateLayer;
   seams.destroy_layer = &DestroyLayer;
+  seams.release_closed_state = &ReleaseClosedState;
   InitLua(argc, argv);
 
   gRun.argc = argc;
@@ -196,7 +227,8 @@ bool RunEngineFrame() {
 
   // A held key reloads once, on the frame it goes down.
   bool reload_key_down = IsReloadKeyDown();
-  if (reload_key_down && !gRun.reload_key_was_down) {
+  const bool reload = reload_key_down && !gRun.reload_key_was_down;
+  if (reload) {
     SaveScriptState();
     CloseLua();
     InitLua(gRun.argc, gRun.argv);
@@ -208,6 +240,14 @@ bool RunEngineFrame() {
     CallScriptGcStep();
   }
   FlushOrDropDeletionQueues();
+  // A reload freed a whole Lua state, its objects and (with the flush) their GL objects. malloc keeps freed pages
+  // inside its heap, pinned by whatever was allocated above them meanwhile, so after many reloads the process
+  // would look as if it grew; hand them back.
+  if (reload) malloc_trim(0);
+  if (const int signal_number = GetCloseSignal(); signal_number != 0 && GetWindow()->IsCreated()) {
+    LOGF("SIG%s: closing\n", sigabbrev_np(signal_number));
+    GetWindow()->Destroy();
+  }
   if (IsExitRequested()) GetWindow()->Destroy();
   // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
   if (EndReplayFrame()) GetWindow()->Destroy();
@@ -232,6 +272,7 @@ void EngineShutDown() {
 
 void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
                 char** argv) {
+  if (PrintInfoRequested(argc, argv)) return;
   EngineStartUp(title, font_file, width, height, argc, argv);
   while (GetWindow()->IsCreated() && RunEngineFrame()) {
   }

@@ -28,6 +28,9 @@ std::map<SoundKey, std::unique_ptr<SoundSample>> gSoundCache;
 std::vector<SoundSource> gActiveSources;
 // Without a device: the names whose file was found to load, so each is decoded once.
 std::set<std::string> gSilentSounds;
+// Looping sounds started by the open Lua state. Their handles die with the state, and a loop nobody can stop
+// would hold its channel for the rest of the run: StopScriptLoops ends them when the state closes.
+std::vector<SoundSource> gLoops;
 bool gLoggedNoSound = false;
 
 // ---- Helpers --------------------------------------------------------------------------------------------------
@@ -92,7 +95,18 @@ SoundSource ControlSoundCore(const std::string& name, float volume, bool loop) {
 
   std::unique_ptr<SoundSample>& sample = gSoundCache[SoundKey(name, quantised)];
   if (!sample) sample.reset(LoadScriptSound(manager, name, quantised));
-  return sample->Play(loop, false);
+  SoundSource source = sample->Play(loop, false);
+  if (loop) {
+    std::erase_if(gLoops, [](const SoundSource& playing) { return playing.IsStopped(); });
+    if (!source.IsStopped()) gLoops.push_back(source);
+  }
+  return source;
+}
+
+void StopScriptLoops() {
+  for (SoundSource& loop : gLoops)
+    if (!loop.IsStopped()) loop.Stop();
+  gLoops.clear();
 }
 
 void PlaySoundCore(const std::string& name, float volume) {
@@ -103,6 +117,7 @@ void PlaySoundCore(const std::string& name, float volume) {
 void ShutDownScriptSound() {
   for (SoundSource& source : gActiveSources) source.Stop();
   gActiveSources.clear();
+  StopScriptLoops();
   gSoundCache.clear();
   gSilentSounds.clear();
 }

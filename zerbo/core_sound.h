@@ -21,6 +21,11 @@ SoundSource ControlSoundCore(const std::string& name, float volume, bool loop);
 // Plays once and keeps the handle, so shut-down can stop it.
 void PlaySoundCore(const std::string& name, float volume);
 
+// Stops the looping sounds ControlSoundCore started: the closed Lua state held their only handles (CloseLua
+// calls it, so a reload does not leave the old state's loops playing for the rest of the run). Sounds that
+// play once are left to finish.
+void StopScriptLoops();
+
 // Shut-down: stops every kept source, releases every cached sound. Must run before the sound manager goes.
 void ShutDownScriptSound();
 

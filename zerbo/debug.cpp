@@ -16,6 +16,7 @@
 #include "args.h"
 #include "os.h"
 #include "replay.h"
+#include "version.h"
 
 bool gFlagReport = true;
 bool gFlagAddr2line = false;
@@ -25,9 +26,6 @@ namespace {
 // Enough for any sane stack; a corrupt one must not walk forever.
 constexpr size_t kMaxTraceFrames = 256;
 const char kReporterName[] = "reporter";
-const char kGameName[] = "ovrel";
-const char kGameVersion[] = "1.1";
-const char kPlatformName[] = "cygwin";
 const char kAddr2lineOutput[] = "addr2linetmp.txt";
 const char kCppfiltOutput[] = "cppfilttmp.txt";
 
@@ -179,6 +177,17 @@ void PrintDebugStack() {
   if (gNativeTraceEnabled) PrintNativeTrace();
 }
 
+// The reporter built with the engine lies beside its executable; any other is looked up on PATH.
+std::string FindReporter() {
+  const std::string executable = GetExecutablePath();
+  const size_t slash = executable.find_last_of('/');
+  if (slash != std::string::npos) {
+    const std::string beside = executable.substr(0, slash + 1) + kReporterName;
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  return kReporterName;
+}
+
 void StartExternal(const std::string& name, const std::vector<std::string>& params) {
   LOGF("%s\n", name.c_str());
   const int result = StartProgram(name, params);
@@ -196,7 +205,7 @@ void ReportCrash(const char* file, int line) {
   // The input and frame times that led here, so that a replay reproduces the crash.
   const std::string recording = path + ".rec";
   if (WriteCrashRecording(recording)) LOGF("Wrote input recording to %s\n", recording.c_str());
-  StartExternal(kReporterName, {kGameName, path, Format("%s-%s-%s", kGameName, kGameVersion, kPlatformName),
+  StartExternal(FindReporter(), {kGameName, path, Format("%s-%s-%s", kGameName, kGameVersion, kPlatformName),
                                 file, Format("%d", line), Format("%d", GetExecutableSize())});
 }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,7 +104,30 @@ int Spawn(const std::string& name, const std::vector<std::string>& params, const
   return result;
 }
 
+volatile sig_atomic_t gCloseSignal = 0;
+
+void OnCloseSignal(int signal_number) {
+  if (gCloseSignal != 0) {
+    // A shut-down that hangs (or a player who means it) must not need SIGKILL.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    return;
+  }
+  gCloseSignal = signal_number;
+}
+
 }  // namespace
+
+void InstallCloseSignalHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = OnCloseSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int GetCloseSignal() { return gCloseSignal; }
 
 std::string FindExecutablePath(const std::string& self_link, const std::string& argv0) {
   // The link itself would name whichever process opens it, so keep its target.

@@ -35,3 +35,9 @@ int StartProgram(const std::string& name, const std::vector<std::string>& params
 // when the program could not be started or did not exit normally.
 int RunProgramToFile(const std::string& name, const std::vector<std::string>& params,
                      const std::string& output_file);
+
+// SIGINT and SIGTERM become a close request: the first is noted for the main loop (which then shuts down as on
+// the window's close button); a second one, while that is under way, ends the process at once, by the signal.
+void InstallCloseSignalHandlers();
+// The signal that asked the engine to close, or 0.
+int GetCloseSignal();

@@ -17,7 +17,7 @@ constexpr char kFrameTag = 'F';
 constexpr char kEndTag = 'Z';
 
 // Flag bits of frames, steps and reports.
-constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasClockReads = 8;
+constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasOutsideReads = 8;
 constexpr uint64_t kInFocus = 1, kFocusChanged = 2, kMinimized = 4, kInputReset = 8;
 constexpr uint64_t kHasKey = 1, kNumLock = 2, kCapsLock = 4;
 
@@ -274,15 +274,15 @@ bool DecodeFrame(Reader& in, DecodeTotals& totals, RecordedFrame* frame) {
     frame->steps.emplace_back();
     DecodeStep(in, totals, &frame->steps.back());
   }
-  if (flags & kHasClockReads) {
-    uint64_t reads = in.Unsigned("clock read count", kMaxRecordingBytes / 8);
+  if (flags & kHasOutsideReads) {
+    uint64_t reads = in.Unsigned("outside read count", kMaxRecordingBytes / 8);
     for (uint64_t i = 0; i < reads && in.ok(); ++i) {
-      uint64_t bits = in.U32("a clock read");
-      bits |= uint64_t(in.U32("a clock read")) << 32;
+      uint64_t bits = in.U32("an outside read");
+      bits |= uint64_t(in.U32("an outside read")) << 32;
       double value;
       memcpy(&value, &bits, sizeof value);
-      if (in.ok() && !std::isfinite(value)) in.Fail("a clock read that is not a number");
-      frame->clock_reads.push_back(value);
+      if (in.ok() && !std::isfinite(value)) in.Fail("an outside read that is not a number");
+      frame->outside_reads.push_back(value);
     }
   }
   if (in.ok() && !in.AtEnd()) in.Fail("unexpected bytes at the end of a frame");
@@ -315,25 +315,25 @@ void EncodeRecordedFrame(const RecordedFrame& frame, std::string* out) {
   if (frame.has_loop_ms) encoder.SetLoopMs(frame.loop_ms);
   if (frame.closed) encoder.SetClosed();
   if (frame.crashed) encoder.SetCrashed();
-  for (double value : frame.clock_reads) encoder.AddClockRead(value);
+  for (double value : frame.outside_reads) encoder.AddOutsideRead(value);
   encoder.Finish(out);
 }
 
 void FrameEncoder::Begin() {
   steps_.clear();
   num_steps_ = 0;
-  num_clock_reads_ = 0;
+  num_outside_reads_ = 0;
   has_loop_ms_ = closed_ = crashed_ = false;
   loop_ms_ = 0;
-  clock_reads_.clear();
+  outside_reads_.clear();
 }
 
-void FrameEncoder::AddClockRead(double value) {
+void FrameEncoder::AddOutsideRead(double value) {
   uint64_t bits;
   memcpy(&bits, &value, sizeof bits);
-  PutU32(&clock_reads_, uint32_t(bits));
-  PutU32(&clock_reads_, uint32_t(bits >> 32));
-  num_clock_reads_++;
+  PutU32(&outside_reads_, uint32_t(bits));
+  PutU32(&outside_reads_, uint32_t(bits >> 32));
+  num_outside_reads_++;
 }
 
 void FrameEncoder::AddStep(const WindowStepInput& step) {
@@ -350,13 +350,13 @@ void FrameEncoder::Finish(std::string* out) const {
   // Flags, elapsed time and step count come first but are known last: the payload is put together here.
   std::string head;
   PutVarint(&head, (has_loop_ms_ ? kHasLoopMs : 0) | (closed_ ? kClosed : 0) | (crashed_ ? kCrashed : 0) |
-                       (num_clock_reads_ ? kHasClockReads : 0));
+                       (num_outside_reads_ ? kHasOutsideReads : 0));
   if (has_loop_ms_) PutSigned(&head, loop_ms_);
   PutVarint(&head, num_steps_);
   std::string tail;
-  if (num_clock_reads_) {
-    PutVarint(&tail, num_clock_reads_);
-    tail += clock_reads_;
+  if (num_outside_reads_) {
+    PutVarint(&tail, num_outside_reads_);
+    tail += outside_reads_;
   }
   uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(head.data()), uInt(head.size())));
   crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(steps_.data()), uInt(steps_.size())));

@@ -3,13 +3,13 @@
 // A recording holds what the scripts saw of the outside world: a header (engine version, the arguments handed
 // to the scripts, the window size, the random seed), then one record per frame with every window step the
 // frame consumed (its input reports, focus, size, client position, joystick count) and the elapsed
-// milliseconds handed to UI_Loop and the values the scripts read from the calendar and processor clocks, then an
-// end mark. Each frame record carries its length and a CRC-32, and
+// milliseconds handed to UI_Loop and the values the scripts read from outside the run (the clocks of the os library),
+// then an end mark. Each frame record carries its length and a CRC-32, and
 // encodes its values relative to its own start only, so frames can be dropped from the front of a kept tail.
 //
 // Layout (integers are LEB128 varints, signed ones zigzag-coded; u32 is little-endian):
 //   "ZERBOREC" u32:format  varint:length header-bytes u32:crc
-//   { 'F' varint:length frame-bytes u32:crc }...    (frame: flags [elapsed] steps [clock reads as doubles])
+//   { 'F' varint:length frame-bytes u32:crc }...    (frame: flags [elapsed] steps [outside reads as doubles])
 //   'Z' u8:end-kind
 #pragma once
 
@@ -35,9 +35,9 @@ struct RecordedFrame {
   int loop_ms = 0;
   bool closed = false;   // the window was closed from outside during the frame
   bool crashed = false;  // the run crashed in this frame; it is the last one
-  // What os.time, os.clock and os.date (without a time) returned to the scripts during the frame, in order.
-  // The first frame also holds those of start-up.
-  std::vector<double> clock_reads;
+  // Values the scripts read from outside the run during the frame, in order (what os.time, os.clock and os.date
+  // without a time returned; see TakeRecordedValue). The first frame also holds those of start-up.
+  std::vector<double> outside_reads;
 };
 
 enum class RecordingEnd : uint8_t { kFinished = 0, kCrashed = 1, kCut = 2 };
@@ -65,7 +65,7 @@ class FrameEncoder {
   void SetLoopMs(int ms);
   void SetClosed() { closed_ = true; }
   void SetCrashed() { crashed_ = true; }
-  void AddClockRead(double value);
+  void AddOutsideRead(double value);
   size_t num_steps() const { return num_steps_; }
   int loop_ms() const { return loop_ms_; }
   // Appends the frame record (tag, length, bytes, CRC) to out.
@@ -78,8 +78,8 @@ class FrameEncoder {
   int loop_ms_ = 0;
   bool closed_ = false;
   bool crashed_ = false;
-  std::string clock_reads_;
-  size_t num_clock_reads_ = 0;
+  std::string outside_reads_;
+  size_t num_outside_reads_ = 0;
 };
 // The end mark.
 std::string EncodeRecordingEnd(RecordingEnd end);

@@ -79,7 +79,7 @@ struct Session {
   Recording playback;
   size_t play_index = 0;  // the frame being played
   size_t step_index = 0;  // its next step
-  size_t clock_index = 0;  // its next clock read
+  size_t outside_index = 0;  // its next value read from outside
   bool told_divergence = false;
 
   // The frame running.
@@ -87,7 +87,7 @@ struct Session {
   bool in_frame = false;
   FrameEncoder encoder;
   std::string frame_bytes;  // reused for each finished frame
-  std::vector<double> pending_clock_reads;  // read outside a frame (start-up): they go into the next one
+  std::vector<double> pending_outside_reads;  // read outside a frame (start-up): they go into the next one
 
   // The kept tail and the file being recorded.
   std::deque<TailFrame> tail;
@@ -195,29 +195,12 @@ void KeepInTail(const std::string& bytes, int loop_ms) {
   }
 }
 
-// What a script reads from a clock: the recorded value in a replay, the live one otherwise; recorded either way.
-double TakeClockRead(double live) {
-  Session& s = gSession;
-  double value = live;
-  if (const RecordedFrame* frame = PlayingFrame()) {
-    if (s.clock_index < frame->clock_reads.size())
-      value = frame->clock_reads[s.clock_index++];
-    else
-      Diverged("a clock read that the recording does not have");
-  }
-  if (s.in_frame)
-    s.encoder.AddClockRead(value);
-  else
-    s.pending_clock_reads.push_back(value);
-  return value;
-}
-
 // os.clock(): processor seconds.
 int RecordedOsClock(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_call(L, 0, 1);
   double live = lua_tonumber(L, -1);
-  lua_pushnumber(L, TakeClockRead(live));
+  lua_pushnumber(L, TakeRecordedValue(live));
   return 1;
 }
 
@@ -231,7 +214,7 @@ int RecordedOsTime(lua_State* L) {
   if (converts) return lua_gettop(L);
   double live = lua_tonumber(L, -1);
   lua_settop(L, 0);
-  lua_pushnumber(L, TakeClockRead(live));
+  lua_pushnumber(L, TakeRecordedValue(live));
   return 1;
 }
 
@@ -239,7 +222,7 @@ int RecordedOsTime(lua_State* L) {
 int RecordedOsDate(lua_State* L) {
   if (lua_isnoneornil(L, 2)) {
     lua_settop(L, 1);
-    lua_pushnumber(L, TakeClockRead(double(time(nullptr))));
+    lua_pushnumber(L, TakeRecordedValue(double(time(nullptr))));
   }
   int n = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
@@ -264,6 +247,22 @@ bool WriteShot(const std::string& path, int width, int height) {
 }
 
 }  // namespace
+
+double TakeRecordedValue(double live) {
+  Session& s = gSession;
+  double value = live;
+  if (const RecordedFrame* frame = PlayingFrame()) {
+    if (s.outside_index < frame->outside_reads.size())
+      value = frame->outside_reads[s.outside_index++];
+    else
+      Diverged("a value read from outside that the recording does not have");
+  }
+  if (s.in_frame)
+    s.encoder.AddOutsideRead(value);
+  else
+    s.pending_outside_reads.push_back(value);
+  return value;
+}
 
 // ---- Script clocks --------------------------------------------------------------------------------------------
 
@@ -393,8 +392,8 @@ void BeginReplayFrame() {
   s.frame_number++;
   s.in_frame = true;
   s.encoder.Begin();
-  for (double value : s.pending_clock_reads) s.encoder.AddClockRead(value);
-  s.pending_clock_reads.clear();
+  for (double value : s.pending_outside_reads) s.encoder.AddOutsideRead(value);
+  s.pending_outside_reads.clear();
   s.step_index = 0;
 }
 
@@ -426,8 +425,8 @@ bool EndReplayFrame() {
 
   if (const RecordedFrame* frame = PlayingFrame()) {
     if (s.step_index < frame->steps.size()) Diverged("the recording has window steps that this frame did not take");
-    if (s.clock_index < frame->clock_reads.size()) Diverged("the recording has clock reads that this frame did not make");
-    s.clock_index = 0;
+    if (s.outside_index < frame->outside_reads.size()) Diverged("the recording has values read from outside that this frame did not read");
+    s.outside_index = 0;
     if (frame->crashed)
       LOGF("replay: the recorded run crashed in frame %d; this replay did not\n", s.frame_number);
     s.play_index++;

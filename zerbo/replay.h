@@ -35,6 +35,10 @@ void StartReplaySession(int* argc, char*** argv, int width, int height);
 // Once the window is open: the session taps its steps; replays and fixed-step runs switch pacing off.
 void AttachReplaySession(VellWindow* window);
 
+// A value the scripts get from outside the run (a clock, a device's state): the live one is recorded; in a replay
+// the recorded one comes back instead. Every script function whose result is not decided by the run itself goes
+// through this, so that a replay stays exact.
+double TakeRecordedValue(double live);
 // Replaces os.clock, os.time and os.date (without a time) by versions whose values are recorded and replayed.
 void RegisterRecordedClocks(lua_State* L);
 

@@ -21,6 +21,10 @@
 
 namespace {
 
+// Atlases and renderers alive, for statistics.
+int gLiveBitmaps = 0;
+int gLiveRenderers = 0;
+
 // Italic shear in 16.16 fixed point: x' = x + 0.3 y.
 constexpr FT_Fixed kItalicShear = 19660;
 constexpr int kFirstAtlasSide = 64;
@@ -103,6 +107,15 @@ void ShutDownFontLibrary() {
     ReleaseLibrary();
 }
 
+std::string GetFontLibraryVersion() {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return "FreeType unknown";
+  FT_Int major = 0, minor = 0, patch = 0;
+  FT_Library_Version(library, &major, &minor, &patch);
+  FT_Done_FreeType(library);
+  return Format("FreeType %d.%d.%d", major, minor, patch);
+}
+
 // --- FontBitmap ---
 
 // The rasterised glyphs of one size and style, before packing.
@@ -124,6 +137,7 @@ struct FontBitmap::Glyphs {
 };
 
 FontBitmap::FontBitmap(const Glyphs& glyphs) {
+  gLiveBitmaps++;
   for (int c = 0; c < kFontCharCount; c++) {
     atlas_x_[c] = atlas_y_[c] = -1;
     x1_[c] = glyphs.x1[c];
@@ -182,6 +196,7 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
 }
 
 FontBitmap::~FontBitmap() {
+  gLiveBitmaps--;
   delete texture_;
   delete image_;
 }
@@ -408,9 +423,17 @@ TextRenderer::TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags)
       font_(font),
       bitmap_(bitmap),
       size_(size),
-      flags_(flags) {}
+      flags_(flags) {
+  gLiveRenderers++;
+}
 
-TextRenderer::~TextRenderer() { delete lists_; }
+TextRenderer::~TextRenderer() {
+  gLiveRenderers--;
+  delete lists_;
+}
+
+int GetNumFontBitmaps() { return gLiveBitmaps; }
+int GetNumTextRenderers() { return gLiveRenderers; }
 
 void TextRenderer::Release() { font_->Release(size_, flags_); }
 

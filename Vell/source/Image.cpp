@@ -458,3 +458,16 @@ void BleedTransparentColors(Image* image) {
     }
   }
 }
+
+std::vector<std::string> GetImageLibraryVersions() {
+  // libjpeg has no run-time version query; the headers' is the one linked against.
+#ifdef LIBJPEG_TURBO_VERSION
+#define VELL_STRINGIFY2(x) #x
+#define VELL_STRINGIFY(x) VELL_STRINGIFY2(x)
+  const std::string jpeg = "libjpeg-turbo " VELL_STRINGIFY(LIBJPEG_TURBO_VERSION) " (libjpeg " +
+                           std::to_string(JPEG_LIB_VERSION / 10) + "." + std::to_string(JPEG_LIB_VERSION % 10) + ")";
+#else
+  const std::string jpeg = "libjpeg " + std::to_string(JPEG_LIB_VERSION / 10);
+#endif
+  return {std::string("libpng ") + png_get_libpng_ver(nullptr), jpeg};
+}

@@ -90,6 +90,9 @@ void Texture::GlInit() {
   // least 4 pixels, so every row meets GL's default 4-byte unpack alignment.
   gluBuild2DMipmaps(GL_TEXTURE_2D, format, image_->GetInternalWidth(), image_->GetInternalHeight(), format,
                     GL_UNSIGNED_BYTE, image_->GetPixels());
+  int levels = 1;
+  for (int side = std::max(image_->GetInternalWidth(), image_->GetInternalHeight()); side > 1; side /= 2) levels++;
+  NoteTextureLevels(GL_TEXTURE_2D, 0, levels - 1);
   glDisable(GL_TEXTURE_2D);
 }
 
@@ -157,6 +160,7 @@ void DisplayLists::Clear() {
 // --- Context hooks ---
 
 void GlInitAll() {
+  InstallGlStats();
   gGlInitialized = true;
   for (Texture* texture : TextureRegistry()) texture->GlInit();
 }
@@ -165,6 +169,7 @@ void GlShutdownAll() {
   for (Texture* texture : TextureRegistry()) texture->GlShutdown();
   for (DisplayList* list : DisplayListRegistry()) list->Clear();
   for (DisplayLists* lists : DisplayListsRegistry()) lists->Clear();
+  ForgetGlObjects();
   gGlInitialized = false;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "OsWindowData.h"
+#include "Vell/Base.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 
@@ -26,15 +27,49 @@
 namespace {
 
 OsTestHooks* gTestHooks = nullptr;
+bool gHeadless = false;
+// Desktop drivers only: SDL would otherwise fall back to drivers that show nothing, and a game would run
+// where nobody can see it.
+constexpr char kDesktopVideoDrivers[] = "x11,wayland";
+constexpr char kHeadlessVideoDriver[] = "offscreen";
+constexpr int kVideoRetryDelayMs = 250;
 // Open windows by SDL window id; events for ids not here are ignored.
 std::map<Uint32, OsWindowData*> gWindows;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Helpers
 
-// Video is reference-counted by SDL: every successful call is paired with ReleaseVideo.
-bool AcquireVideo() { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+// Video is reference-counted by SDL: every successful call is paired with ReleaseVideo. The driver is chosen
+// when the count leaves 0. SDL_VIDEODRIVER in the environment overrides the desktop default (SDL reads it
+// before a hint of normal priority), but not headless.
+bool AcquireVideo() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (gHeadless)
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kHeadlessVideoDriver, SDL_HINT_OVERRIDE);
+    else
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kDesktopVideoDrivers, SDL_HINT_NORMAL);
+  }
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
 void ReleaseVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+std::string GetEnv(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+// Why video did not start, in a player's words, with SDL's own message.
+std::string DescribeVideoFailure() {
+  const std::string sdl = SDL_GetError();
+  if (gHeadless) return "the off-screen video driver did not start (" + sdl + ")";
+  const std::string chosen = GetEnv("SDL_VIDEODRIVER");
+  if (!chosen.empty()) return "video driver \"" + chosen + "\" (SDL_VIDEODRIVER) did not start (" + sdl + ")";
+  const std::string display = GetEnv("DISPLAY");
+  const std::string wayland = GetEnv("WAYLAND_DISPLAY");
+  if (display.empty() && wayland.empty()) return "no display (DISPLAY is not set)";
+  if (display.empty()) return "cannot connect to Wayland display " + wayland + " (" + sdl + ")";
+  return "cannot connect to display " + display + " (" + sdl + ")";
+}
 
 bool IsHiddenName(const char* name) { return name[0] == '.'; }
 
@@ -139,6 +174,16 @@ void OsInit() {
 
 void OsShutDown() {}
 
+void OsSetHeadless(bool headless) { gHeadless = headless; }
+
+bool OsIsHeadless() { return gHeadless; }
+
+std::string OsGetLibraryVersion() {
+  SDL_version version;
+  SDL_GetVersion(&version);
+  return Format("SDL %d.%d.%d", version.major, version.minor, version.patch);
+}
+
 int64_t OsGetTime() {
   if (gTestHooks) return gTestHooks->now_ms;
   return OsGetTimeMicro() / 1000;
@@ -168,8 +213,17 @@ void OsSleep(int milliseconds) {
 
 void OsSetTestHooks(OsTestHooks* clock) { gTestHooks = clock; }
 
-void OsCreateThread(OsThreadFunction function, void* argument) {
-  std::thread(function, argument).detach();
+struct OsThread {
+  std::thread thread;
+};
+
+OsThread* OsCreateThread(OsThreadFunction function, void* argument) {
+  return new OsThread{std::thread(function, argument)};
+}
+
+void OsJoinThread(OsThread* thread) {
+  thread->thread.join();
+  delete thread;
 }
 
 struct OsMutex {
@@ -259,7 +313,18 @@ std::vector<uint8_t> OsBuildIcon(const OsIconPixels& image) {
 
 OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, int height, bool is_full_screen,
                              int stencil_bits, const OsIconPixels* icon, bool is_resizable) {
-  if (!AcquireVideo()) return nullptr;
+  if (!AcquireVideo()) {
+    // A display that is there but refused the connection may be a server still starting or resetting (its
+    // last client just left); one more try after a moment costs nothing when it is really gone.
+    const bool display_set = !gHeadless && GetEnv("SDL_VIDEODRIVER").empty() && !GetEnv("DISPLAY").empty();
+    LOGF("cannot open a window: %s%s\n", DescribeVideoFailure().c_str(), display_set ? "; trying once more" : "");
+    if (!display_set) return nullptr;
+    SDL_Delay(kVideoRetryDelayMs);
+    if (!AcquireVideo()) {
+      LOGF("cannot open a window: %s\n", DescribeVideoFailure().c_str());
+      return nullptr;
+    }
+  }
   OsWindowData* data = new OsWindowData;
   data->mutex = OsNewMutex();
 
@@ -290,6 +355,7 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
   if (is_full_screen) {
     std::vector<std::pair<int, int>> modes = OsGetFullScreenModes();
     if (std::find(modes.begin(), modes.end(), std::make_pair(width, height)) == modes.end()) {
+      LOGF("cannot switch to full screen: the display has no 32-bit mode of %dx%d\n", width, height);
       OsDestroyWindow(data);
       return nullptr;
     }
@@ -299,6 +365,7 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
 
   data->window = SDL_CreateWindow("Vell window", position_x, position_y, width, height, flags);
   if (!data->window) {
+    LOGF("cannot open a window: SDL_CreateWindow failed (%s)\n", SDL_GetError());
     OsDestroyWindow(data);
     return nullptr;
   }
@@ -308,6 +375,7 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
 
   if (is_full_screen) {
     if (SDL_SetWindowDisplayMode(data->window, &mode) != 0) {
+      LOGF("cannot switch to full screen at %dx%d (%s)\n", width, height, SDL_GetError());
       OsDestroyWindow(data);
       return nullptr;
     }
@@ -316,6 +384,7 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
 
   data->gl_context = SDL_GL_CreateContext(data->window);
   if (!data->gl_context || SDL_GL_MakeCurrent(data->window, data->gl_context) != 0) {
+    LOGF("cannot create the OpenGL context (%s)\n", SDL_GetError());
     OsDestroyWindow(data);
     return nullptr;
   }

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "OsWindowData.h"
+#include "Vell/Base.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
@@ -220,7 +221,10 @@ void SyncJoysticks(OsWindowData* data) {
     });
     if (id < 0 || is_open) continue;
     SDL_Joystick* joystick = SDL_JoystickOpen(i);
-    if (joystick == nullptr) continue;
+    if (joystick == nullptr) {
+      LOGF("cannot open joystick %d: %s\n", i, SDL_GetError());
+      continue;
+    }
     auto free_slot = std::find(slots.begin(), slots.end(), nullptr);
     if (free_slot != slots.end())
       *free_slot = joystick;
@@ -262,22 +266,21 @@ class InputPollingThread : public Thread {
   void Run() override {
     while (!IsStopRequested()) {
       OsAcquireMutex(data_->mutex);
-      if (!data_->joysticks.empty()) {
-        OsInputEvent stamp;
-        stamp.time = ReportTime();
-        stamp.cursor_x = data_->cursor_x;
-        stamp.cursor_y = data_->cursor_y;
-        stamp.num_lock = data_->num_lock;
-        stamp.caps_lock = data_->caps_lock;
-        SDL_LockJoysticks();
-        SDL_JoystickUpdate();
-        // An empty slot, or a device removed whose closing is still on its way to the main thread: no read.
-        for (size_t j = 0; j < data_->joysticks.size(); ++j) {
-          SDL_Joystick* joystick = data_->joysticks[j];
-          if (joystick != nullptr && SDL_JoystickGetAttached(joystick)) PollJoystick(data_, joystick, (int)j, stamp);
-        }
-        SDL_UnlockJoysticks();
+      OsInputEvent stamp;
+      stamp.time = ReportTime();
+      stamp.cursor_x = data_->cursor_x;
+      stamp.cursor_y = data_->cursor_y;
+      stamp.num_lock = data_->num_lock;
+      stamp.caps_lock = data_->caps_lock;
+      SDL_LockJoysticks();
+      // Also without joysticks: the update is where SDL notices devices plugged in.
+      SDL_JoystickUpdate();
+      // An empty slot, or a device removed whose closing is still on its way to the main thread: no read.
+      for (size_t j = 0; j < data_->joysticks.size(); ++j) {
+        SDL_Joystick* joystick = data_->joysticks[j];
+        if (joystick != nullptr && SDL_JoystickGetAttached(joystick)) PollJoystick(data_, joystick, (int)j, stamp);
       }
+      SDL_UnlockJoysticks();
       OsReleaseMutex(data_->mutex);
       SleepMs(kPollIntervalMs);
     }
@@ -295,6 +298,7 @@ void OsStartInput(OsWindowData* data) {
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   data->has_joystick_subsystem = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  if (!data->has_joystick_subsystem) LOGF("joysticks unavailable: %s\n", SDL_GetError());
   if (data->has_joystick_subsystem) {
     SDL_JoystickEventState(SDL_IGNORE);
     // Except that devices come and go: those events reach the pump.

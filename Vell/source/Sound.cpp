@@ -6,6 +6,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -34,7 +35,25 @@ std::vector<std::pair<uint32_t, SoundManager*>> gManagers;
 uint32_t gNextManagerId = 1;
 uint64_t gNextSerial = 1;
 
+bool gLibraryMessagesShown = false;
+
 // --- Helpers ---
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Once per process, before OpenAL Soft reads its settings (on its first call). ALSA is loaded by OpenAL only
+// when it tries that backend; loading it here first lets its error handler be set, and it stays loaded.
+void QuietSoundLibraries() {
+  static bool done = false;
+  if (done || gLibraryMessagesShown) return;
+  done = true;
+  setenv("ALSOFT_LOGLEVEL", "0", 0);  // a level the user chose still counts
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(IgnoreAlsaError);
+  }
+}
 
 ALCdevice* Device(void* device) { return static_cast<ALCdevice*>(device); }
 ALCcontext* Context(void* context) { return static_cast<ALCcontext*>(context); }
@@ -158,14 +177,52 @@ bool DecodeStream(const InputStream& stream, Decoded* out) {
 
 // --- SoundManager ---
 
+void SetSoundLibraryMessages(bool shown) { gLibraryMessagesShown = shown; }
+
+std::vector<std::string> GetSoundLibraryVersions() {
+  QuietSoundLibraries();
+  // AL_VERSION needs a current context; a loopback device gives one without opening any audio backend.
+  std::string openal = "unknown";
+  using OpenLoopback = ALCdevice* (*)(const ALCchar*);
+  auto open_loopback = reinterpret_cast<OpenLoopback>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  if (open_loopback) {
+    if (ALCdevice* device = open_loopback(nullptr)) {
+      const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                   ALC_SHORT_SOFT, ALC_FREQUENCY, 44100, 0};
+      ALCcontext* previous = alcGetCurrentContext();
+      if (ALCcontext* context = alcCreateContext(device, attributes)) {
+        if (alcMakeContextCurrent(context)) {
+          // "1.1 ALSOFT 1.19.1": the library's own version follows the tag.
+          const char* version = alGetString(AL_VERSION);
+          const char* tag = version ? strstr(version, "ALSOFT ") : nullptr;
+          if (tag) openal = tag + 7;
+          else if (version) openal = version;
+        }
+        alcMakeContextCurrent(previous);
+        alcDestroyContext(context);
+      }
+      alcCloseDevice(device);
+    }
+  }
+  // "libsndfile-1.2.0".
+  std::string sndfile = sf_version_string();
+  if (sndfile.starts_with("libsndfile-")) sndfile.erase(0, 11);
+  return {"OpenAL Soft " + openal, "libsndfile " + sndfile};
+}
+
 SoundManager::SoundManager() : id_(gNextManagerId++) {
   gManagers.emplace_back(id_, this);
+  QuietSoundLibraries();
   ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) return;
+  if (!device) {
+    LOGF("sound: no audio device could be opened; the game runs silent\n");
+    return;
+  }
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
+    LOGF("sound: the audio device did not start; the game runs silent\n");
     return;
   }
   device_ = device;
@@ -188,8 +245,12 @@ SoundManager::SoundManager() : id_(gNextManagerId++) {
     alcDestroyContext(context);
     alcCloseDevice(device);
     device_ = context_ = nullptr;
+    LOGF("sound: the audio device gave no channels; the game runs silent\n");
     return;
   }
+  const ALCchar* name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+  if (!name || !*name) name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  LOGF("sound: playing on \"%s\"\n", name ? name : "?");
   // Stereo sounds keep their left and right instead of being placed as two virtual speakers.
   direct_channels_ = alIsExtensionPresent("AL_SOFT_direct_channels");
   alListenerf(AL_GAIN, master_volume_);
@@ -300,6 +361,14 @@ void SoundManager::StopAll() {
   MakeCurrent();
   for (Channel& channel : channels_)
     if (channel.in_use) Release(channel);
+}
+
+int SoundManager::GetNumPlayingChannels() {
+  if (!IsEnabled()) return 0;
+  MakeCurrent();
+  int playing = 0;
+  for (Channel& channel : channels_) playing += channel.in_use && !HasFinished(channel);
+  return playing;
 }
 
 SoundSample* SoundManager::LoadSound(const InputStream& stream, bool keep_compressed, float volume) {

@@ -7,13 +7,17 @@
 #include "Vell/Base.h"
 #include "Vell/Os.h"
 
-Thread::~Thread() { ASSERT(!is_running_); }
+Thread::~Thread() {
+  ASSERT(!is_running_);
+  Join();
+}
 
 void Thread::Start() {
   ASSERT(!is_running_);
+  Join();  // the previous run's thread, if nobody joined it
   stop_requested_.store(false, std::memory_order_release);
   is_running_.store(true, std::memory_order_release);
-  OsCreateThread(&Thread::Entry, this);
+  os_thread_ = OsCreateThread(&Thread::Entry, this);
 }
 
 void Thread::Entry(void* self) {
@@ -25,6 +29,10 @@ void Thread::Entry(void* self) {
 
 void Thread::Join() {
   while (is_running_.load(std::memory_order_acquire)) OsSleep(0);
+  // Run has returned; the thread may still be on its way out. Wait for that too, so nothing of it is left
+  // when the owner goes (or the process exits).
+  if (os_thread_) OsJoinThread(os_thread_);
+  os_thread_ = nullptr;
 }
 
 Mutex::Mutex() : os_mutex_(OsNewMutex()) {}

@@ -28,6 +28,10 @@ std::string TakeRun(const std::string& text, int* pos, Test test) {
   return text.substr(start, *pos - start);
 }
 
+// Frames alive, for statistics.
+int gLiveTextFrames = 0;
+int gLiveFancyTextFrames = 0;
+
 TextRenderer* TakeRenderer(const TextStyle& style) {
   return style.font->AddRef(GetTextPixelSize(style.size), style.flags);
 }
@@ -47,9 +51,11 @@ int GetTextPixelSize(float size) {
 TextFrame::TextFrame(const std::string& text, const TextStyle& style)
     : text_(text), color_(style.color), size_(style.size), font_(style.font), flags_(style.flags) {
   ASSERT(style.font != 0);
+  gLiveTextFrames++;
 }
 
 TextFrame::~TextFrame() {
+  gLiveTextFrames--;
   if (renderer_) renderer_->Release();
 }
 
@@ -117,7 +123,13 @@ FancyTextFrame::FancyTextFrame(const std::string& text, bool add_soft_returns, f
                                const TextStyle& style)
     : text_(text), horz_justify_(horz_justify), base_style_(style), add_soft_returns_(add_soft_returns) {
   ASSERT(style.font != 0);
+  gLiveFancyTextFrames++;
 }
+
+FancyTextFrame::~FancyTextFrame() { gLiveFancyTextFrames--; }
+
+int GetNumTextFrames() { return gLiveTextFrames; }
+int GetNumFancyTextFrames() { return gLiveFancyTextFrames; }
 
 void FancyTextFrame::SetText(const std::string& text) {
   if (text == text_) return;

@@ -224,6 +224,10 @@ int VellWindow::Think(int dt) {
 
   root_->Think(step.dt);
   input_->ApplyStep(step);
+  // This frame's input was gathered (and dropped): whoever drives the window (a test, a tool) knows from this
+  // line that input sent from now on arrives in a later frame and counts.
+  if (step.focus_changed)
+    LOGF("window: focus changed, %s; this frame's input dropped", is_in_focus_ ? "in focus" : "out of focus");
   // Frame logic or a key handler may have closed the window.
   if (!is_created_) return 0;
 
@@ -247,6 +251,7 @@ int VellWindow::Think(int dt) {
   for (std::function<void()>& action : actions) action();
   int t0 = ClockNow();
   OsSwapBuffers(os_data_);
+  EndGlStatsFrame();
   return ClockNow() - t0;
 }
 

@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
 # Runs a test program of the sanitizer build (ctest and test discovery call it with the program and its
 # arguments). The leak checker stops every thread at exit to scan their stacks; now and then its own tracer
-# faults (seen after a passing GL test) and prints "LeakSanitizer has encountered a fatal error".
-# Such a run reached no verdict on leaks, so it runs once more; a second failure stands.
+# faults and prints "LeakSanitizer has encountered a fatal error". Such a run reached no verdict on leaks. It is
+# run once more only when that crash is its one failure: every test passed (or, for a test listing, the list
+# came out whole) and no sanitizer reported anything. Any other failure stands, and so does a second crash.
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
+
+# True when the only thing wrong with the run in $out/$err is the leak checker's own crash.
+only_the_checker_crashed() {
+  grep -q "LeakSanitizer has encountered a fatal error" "$err" || return 1
+  # A report of any sanitizer, leaks included, is a verdict.
+  grep -qE "ERROR: (AddressSanitizer|LeakSanitizer: detected)|runtime error:|WARNING: ThreadSanitizer" "$err" "$out" &&
+    return 1
+  if [[ " $* " == *" --gtest_list_tests "* ]]; then
+    [[ -s "$out" ]]
+  else
+    grep -q "^\[  PASSED  \]" "$out" && ! grep -q "^\[  FAILED  \]" "$out"
+  fi
+}
+
 for attempt in 1 2; do
   "$@" >"$out" 2>"$err"
   rc=$?
   cat "$out"
   cat "$err" >&2
-  if [[ $rc -ne 0 && $attempt -eq 1 ]] && grep -q "LeakSanitizer has encountered a fatal error" "$err"; then
-    echo "sanitizer_run: the leak checker itself crashed (above); running the test program again" >&2
+  if [[ $rc -ne 0 && $attempt -eq 1 ]] && only_the_checker_crashed "$@"; then
+    echo "sanitizer_run: every test passed and only the leak checker crashed (above); running the program again" >&2
     continue
   fi
   exit $rc

@@ -3,6 +3,9 @@
 // or null when the input is unreadable, unrecognised or malformed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Vell/Color.h"
 #include "Vell/Stream.h"
 
@@ -51,3 +54,6 @@ Image* Resample(const Image* source, int new_width, int new_height, int new_bpp)
 // Gives fully transparent pixels the average colour of their 3 x 3 neighbourhood, so filtering across an
 // alpha edge does not pull in black. 16- and 32-bit images only.
 void BleedTransparentColors(Image* image);
+
+// "libpng <version>" as loaded and "libjpeg-turbo <version> (libjpeg <API version>)" as built.
+std::vector<std::string> GetImageLibraryVersions();

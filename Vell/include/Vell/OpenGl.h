@@ -7,6 +7,10 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "Vell/Color.h"
 #include "Vell/IndexedList.h"
 
@@ -97,6 +101,39 @@ class DisplayLists {
 void GlInitAll();
 void GlShutdownAll();
 bool IsGlInitialized();
+
+// GL statistics (OpenGlStats.cpp). Once installed, every GL call the program makes through libepoxy is counted,
+// and the objects GL creates per name are tracked: made (Gen*, Create*, or binding or compiling a new name),
+// deleted (Delete*), and the memory of each texture level as GL reports it.
+struct GlStats {
+  // Alive in the current context.
+  int textures = 0;
+  int display_lists = 0;
+  int framebuffers = 0;
+  int renderbuffers = 0;
+  int programs = 0;
+  int shaders = 0;
+  int64_t texture_bytes = 0;  // every level of every texture, the default texture's included
+  // In the frame that the last EndGlStatsFrame ended.
+  // Begin, DrawArrays, DrawElements, CallList(s), Rect, DrawPixels, Bitmap, CopyPixels and EvalMesh calls.
+  int64_t draw_calls = 0;
+  int64_t gl_calls = 0;
+};
+// Puts the hooks in; GlInitAll does it. Calls made before are not seen.
+void InstallGlStats();
+GlStats GetGlStats();
+// The window calls it after each buffer swap: the calls since the previous swap become the last frame's.
+void EndGlStatsFrame();
+// The context and every object in it are gone.
+void ForgetGlObjects();
+// Levels first to last of the texture bound to target were filled by code that does not call GL through
+// libepoxy (GLU): record their memory.
+void NoteTextureLevels(GLenum target, int first_level, int last_level);
+// Running totals since the process started, for measuring a piece of code.
+int64_t GetGlCallTotal();
+int64_t GetGlDrawTotal();
+// The GL functions whose calls are counted.
+const std::vector<std::string>& GetCountedGlFunctions();
 
 // 2-D drawing. Each routine makes its own glBegin/glEnd and leaves the colour to the caller unless it takes one.
 void SetTexture(const Texture* texture);  // enables GL_TEXTURE_2D; the caller disables it

@@ -20,6 +20,15 @@
 void OsInit();
 void OsShutDown();
 
+// Windows open on the desktop's video drivers only (X11, Wayland), so that a missing display is an error
+// rather than a game running where nobody sees it; SDL_VIDEODRIVER in the environment still chooses another.
+// Headless selects the off-screen driver (EGL, no display needed) whatever the environment says. Takes effect
+// when the first window of the process opens. A window that cannot be opened logs why.
+void OsSetHeadless(bool headless);
+bool OsIsHeadless();
+// "SDL <version>", as loaded.
+std::string OsGetLibraryVersion();
+
 // Milliseconds from an arbitrary origin; callers use the low 32 bits as an int.
 int64_t OsGetTime();
 int64_t OsGetTimeMicro();
@@ -40,8 +49,11 @@ struct OsTestHooks {
 void OsSetTestHooks(OsTestHooks* clock);
 
 typedef void (*OsThreadFunction)(void* argument);
-// Starts a detached thread running function(argument).
-void OsCreateThread(OsThreadFunction function, void* argument);
+struct OsThread;
+// Starts a thread running function(argument). Every thread is joined by OsJoinThread, which waits until it has
+// ended and frees the handle, so no thread of ours outlives its owner or runs while the process exits.
+OsThread* OsCreateThread(OsThreadFunction function, void* argument);
+void OsJoinThread(OsThread* thread);
 
 struct OsMutex;
 // A recursive mutex: the same thread may acquire it again.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class InputStream;
@@ -59,6 +60,14 @@ class SoundSample {
   double duration_;
 };
 
+// The audio libraries' own console output (OpenAL Soft's log, ALSA's error messages) is kept out of the
+// program's output unless shown is set; a manager then logs one line of its own about the device instead. Read
+// when the first manager of the process opens its device.
+void SetSoundLibraryMessages(bool shown);
+
+// "OpenAL Soft <version>" and "libsndfile <version>", as loaded.
+std::vector<std::string> GetSoundLibraryVersions();
+
 class SoundManager {
  public:
   static constexpr int kMaxChannels = 128;
@@ -79,6 +88,8 @@ class SoundManager {
   void PauseAll();
   void ResumeAll();
   void StopAll();
+  // Channels holding a sound that has not finished (playing or paused); 0 while disabled.
+  int GetNumPlayingChannels();
 
   // Decodes everything from the stream's position on. Null when disabled, when the stream is invalid
   // or when the data is not a whole sound libsndfile can read. keep_compressed is accepted for callers

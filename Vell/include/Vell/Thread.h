@@ -5,20 +5,21 @@
 #include <atomic>
 
 struct OsMutex;
+struct OsThread;
 
 class Thread {
  public:
   Thread() = default;
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
-  // A thread object may only be destroyed after its body has returned.
+  // A thread object may only be destroyed after its body has returned; it joins the thread if Join did not.
   virtual ~Thread();
 
   void Start();
   void RequestStop() { stop_requested_.store(true, std::memory_order_release); }
   bool IsStopRequested() const { return stop_requested_.load(std::memory_order_acquire); }
   bool IsRunning() const { return is_running_.load(std::memory_order_acquire); }
-  // Waits until Run has returned.
+  // Waits until Run has returned and the thread has ended.
   void Join();
 
  protected:
@@ -30,6 +31,7 @@ class Thread {
 
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> is_running_{false};
+  OsThread* os_thread_ = nullptr;  // from Start until joined
 };
 
 class Mutex {

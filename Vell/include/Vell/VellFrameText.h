@@ -28,6 +28,10 @@ constexpr int kMaxTextPixelSize = 2048;
 // window, and kept between 0 and kMaxTextPixelSize.
 int GetTextPixelSize(float size);
 
+// Frames alive in the process, for statistics: text frames (the runs of fancy frames included) and fancy frames.
+int GetNumTextFrames();
+int GetNumFancyTextFrames();
+
 class TextFrame : public VellFrame {
  public:
   // The style's font must not be null.
@@ -65,6 +69,7 @@ class FancyTextFrame : public MultiParentFrame {
   // Word-wrapped and centred.
   FancyTextFrame(const std::string& text, const TextStyle& style);
   FancyTextFrame(const std::string& text, bool add_soft_returns, float horz_justify, const TextStyle& style);
+  ~FancyTextFrame() override;
 
   std::string GetType() const override { return "FancyTextFrame"; }
   void SetPosition(int screen_x, int screen_y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
