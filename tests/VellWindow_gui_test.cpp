@@ -339,7 +339,9 @@ TEST(FullScreenWindow, LosingTheFocusMinimizesAndTheFocusBackRestoresIt) {
   // As a click on the task bar: the window manager maps it again and it gets the focus back.
   ASSERT_TRUE(Xdotool({"windowmap", "--sync", window}));
   EXPECT_TRUE(StepUntil([] { return !GetWindow()->IsMinimized(); }));
-  if (!StepUntil(HasInputFocus, 1000)) ASSERT_TRUE(Xdotool({"windowfocus", "--sync", window}));
+  if (!StepUntil(HasInputFocus, 1000)) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", window}));
+  }
   EXPECT_TRUE(StepUntil([] { return GetWindow()->IsInFocus(); }));
   EXPECT_TRUE(GetWindow()->IsFullScreen());
   EXPECT_NE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN, 0u);

@@ -265,6 +265,10 @@ class InputPollingThread : public Thread {
  protected:
   void Run() override {
     while (!IsStopRequested()) {
+      if (!data_->has_joystick_subsystem) {
+        SleepMs(kPollIntervalMs);
+        continue;
+      }
       OsAcquireMutex(data_->mutex);
       OsInputEvent stamp;
       stamp.time = ReportTime();
