@@ -187,13 +187,26 @@ TEST_F(ScriptApiGui, ScreenshotIsTheNextFrameTopRowFirstReadBeforeTheSwap) {
   EXPECT_NE(GetLogHistory().back().find("screeny 1024x768"), std::string::npos) << GetLogHistory().back();
   ExpectPicture(path);
 
-  // Asked for during a frame (from UI_Key or render), the shot is that frame; a closed window drops the rest.
-  const std::string during = dir_ + "/during.png", dropped = dir_ + "/dropped.png";
+  // Asked for during a frame (from UI_Key or render), the shot is that frame.
+  const std::string during = dir_ + "/during.png";
   picture->during_render = [this, during] { EXPECT_EQ(Run("return ScreenshotTo('" + during + "')"), "true"); };
   NextFrame();
   ExpectPicture(during);
-  ASSERT_EQ(Run("return ScreenshotTo('" + dropped + "')"), "true");
+}
+
+// A shot asked for in the frame that closes the window (ScreenshotTo, then TriggerExit) gets the next frame drawn
+// for it before the window goes; with the window object gone as well, it is dropped and leaves no file.
+TEST_F(ScriptApiGui, ScreenshotBeforeTheWindowClosesIsStillTaken) {
+  ShowPicture();
+  const std::string last = dir_ + "/last.png", dropped = dir_ + "/dropped.png";
+  ASSERT_EQ(Run("return ScreenshotTo('" + last + "')"), "true");
   GetWindow()->Destroy();
+  ExpectPicture(last);
+
+  ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
+  NextFrame();
+  ASSERT_EQ(Run("return ScreenshotTo('" + dropped + "')"), "true");
+  System::ShutDown();
   EXPECT_FALSE(fs::exists(dropped));
 }
 

@@ -71,7 +71,8 @@ class VellWindow {
   int Think(int dt);
   // Runs the action once, with the window's context current, when the next frame has been drawn and is about
   // to be shown: the back buffer then holds that whole frame, which after the swap it may no longer do. Steps
-  // that draw nothing (minimized) leave it waiting; closing the window drops it unrun.
+  // that draw nothing (minimized) leave it waiting. Destroy draws one more frame for it (not shown) before the
+  // window goes, unless minimized; otherwise, and when the window object itself goes, it is dropped unrun.
   void RunBeforeNextSwap(std::function<void()> action);
   // Not owned; null (the default) applies every step as gathered.
   void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
@@ -113,6 +114,9 @@ class VellWindow {
 
  private:
   void CloseOsWindow();
+  // The frame tree drawn into the back buffer in window pixels.
+  void DrawFrame();
+  void RunBeforeSwapActions();
   void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
   void RefreshFocus();
   bool DeliverKeyEvent(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
