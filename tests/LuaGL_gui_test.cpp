@@ -818,11 +818,13 @@ TEST_F(LuaGlFixture, PixelTransfersFollowTheScriptsPixelStore) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    // DrawPixels: 3 x 2 RGB floats (odd rows, so alignment 8 pads them).
-    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.RasterPos(2, 2) gl.DrawPixels(3, 2, 'RGB', FLOATS)"), "");
+    // DrawPixels: 3 x 2 RGBA floats. (Rows of an odd number of floats are padded at alignment 8, and Mesa's
+    // drawing paths disagree among themselves there, so the pictures cannot be compared; the binding sizes its
+    // buffer for the padded rows, the larger reading. The reads below and GetTexImage cover odd float rows.)
+    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.RasterPos(2, 2) gl.DrawPixels(3, 2, 'RGBA', FLOATS)"), "");
     SetStores(false, layout);
     glRasterPos2i(12, 2);
-    glDrawPixels(3, 2, GL_RGB, GL_FLOAT, floats.data());
+    glDrawPixels(3, 2, GL_RGBA, GL_FLOAT, floats.data());
     ResetStores();
     EXPECT_EQ(Region(2, 2, 3, 2), Region(12, 2, 3, 2)) << "DrawPixels";
 
@@ -908,6 +910,11 @@ TEST_F(LuaGlFixture, PixelTablesArePaddedAndAbsurdLayoutsRefused) {
     gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)
     gl.MatrixMode('MODELVIEW') gl.LoadIdentity()
     gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')
+    -- rows of an odd number of floats, padded at alignment 8: the padded table is read in bounds
+    gl.RasterPos(50, 50)
+    gl.PixelStore('UNPACK_ALIGNMENT', 8)
+    gl.DrawPixels(3, 3, 'RGB', {})
+    gl.PixelStore('UNPACK_ALIGNMENT', 4)
     -- short pixel tables are padded with zeros
     gl.RasterPos(30, 30)
     gl.DrawPixels(2, 2, 'RGBA', {1, 1, 1, 1})
