@@ -1,6 +1,7 @@
 // LuaGL_bench: the cost of a gl call from Lua against a hand-written minimal lua_CFunction making the
-// same GL call, for a numeric call (gl.Vertex with two numbers inside Begin/End) and an enum call
-// (gl.Enable with "BLEND"); and the enum lookup on its own. Needs DISPLAY (Xvfb with Mesa in CI).
+// same GL call, for the numeric calls of immediate mode (gl.Vertex with two numbers, gl.Color with three,
+// gl.TexCoord with two, inside Begin/End) and an enum call (gl.Enable with "BLEND"); and the enum lookup on its
+// own. Needs DISPLAY (Xvfb with Mesa in CI).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -40,6 +41,14 @@ struct Context {
     RegisterGlExt(L);
     lua_register(L, "MinimalVertex", [](lua_State* L) -> int {
       glVertex2d(lua_tonumber(L, 1), lua_tonumber(L, 2));
+      return 0;
+    });
+    lua_register(L, "MinimalColor", [](lua_State* L) -> int {
+      glColor3d(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3));
+      return 0;
+    });
+    lua_register(L, "MinimalTexCoord", [](lua_State* L) -> int {
+      glTexCoord2d(lua_tonumber(L, 1), lua_tonumber(L, 2));
       return 0;
     });
     lua_register(L, "MinimalEnable", [](lua_State*) -> int {
@@ -86,6 +95,26 @@ void BM_VertexMinimal(benchmark::State& state) {
   RunLoop(state, "local V = MinimalVertex return function(n) for i = 1, n do V(i, 2) end end", true);
 }
 BENCHMARK(BM_VertexMinimal);
+
+void BM_ColorBinding(benchmark::State& state) {
+  RunLoop(state, "local C = gl.Color return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
+}
+BENCHMARK(BM_ColorBinding);
+
+void BM_ColorMinimal(benchmark::State& state) {
+  RunLoop(state, "local C = MinimalColor return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
+}
+BENCHMARK(BM_ColorMinimal);
+
+void BM_TexCoordBinding(benchmark::State& state) {
+  RunLoop(state, "local T = gl.TexCoord return function(n) for i = 1, n do T(i, 0.5) end end", true);
+}
+BENCHMARK(BM_TexCoordBinding);
+
+void BM_TexCoordMinimal(benchmark::State& state) {
+  RunLoop(state, "local T = MinimalTexCoord return function(n) for i = 1, n do T(i, 0.5) end end", true);
+}
+BENCHMARK(BM_TexCoordMinimal);
 
 void BM_EnableBinding(benchmark::State& state) {
   RunLoop(state, "local E = gl.Enable return function(n) for i = 1, n do E('BLEND') end end", false);

@@ -15,6 +15,14 @@
 ---| "n" | "o" | "p" | "q" | "r" | "s" | "t" | "u" | "v" | "w" | "x" | "y" | "z"
 ---| "0" | "1" | "2" | "3" | "4" | "5" | "6" | "7" | "8" | "9"
 ---| "`" | "f2" | "delete" | "printscreen" | "enter" | "escape"
+---| "joy_left" | "joy_right" | "joy_up" | "joy_down" # the first stick of any joystick
+---| "joy_hat_up" | "joy_hat_right" | "joy_hat_down" | "joy_hat_left" # its first hat
+---| "joy_button1" | "joy_button2" | "joy_button3" | "joy_button4" | "joy_button5" | "joy_button6"
+---| "joy_button7" | "joy_button8" | "joy_button9" | "joy_button10" | "joy_button11" | "joy_button12"
+---| "joy_button13" | "joy_button14" | "joy_button15" | "joy_button16" | "joy_button17" | "joy_button18"
+---| "joy_button19" | "joy_button20" | "joy_button21" | "joy_button22" | "joy_button23" | "joy_button24"
+---| "joy_button25" | "joy_button26" | "joy_button27" | "joy_button28" | "joy_button29" | "joy_button30"
+---| "joy_button31" | "joy_button32"
 ---| "" # an unnamed key that types a character
 
 ---The event kinds `UI_Key` receives.
@@ -25,6 +33,14 @@
 ---| "arrow_left" | "arrow_right" | "arrow_up" | "arrow_down" | "enter"
 ---| "mouse_left" | "mouse_right" | "mouse_middle" | "mouse_wheel_up" | "mouse_wheel_down"
 ---| "shift" | "shift_left" | "shift_right" | "ctrl" | "printscreen" | "escape"
+---| "joy_left" | "joy_right" | "joy_up" | "joy_down" # any joystick holds it
+---| "joy_hat_up" | "joy_hat_right" | "joy_hat_down" | "joy_hat_left"
+---| "joy_button1" | "joy_button2" | "joy_button3" | "joy_button4" | "joy_button5" | "joy_button6"
+---| "joy_button7" | "joy_button8" | "joy_button9" | "joy_button10" | "joy_button11" | "joy_button12"
+---| "joy_button13" | "joy_button14" | "joy_button15" | "joy_button16" | "joy_button17" | "joy_button18"
+---| "joy_button19" | "joy_button20" | "joy_button21" | "joy_button22" | "joy_button23" | "joy_button24"
+---| "joy_button25" | "joy_button26" | "joy_button27" | "joy_button28" | "joy_button29" | "joy_button30"
+---| "joy_button31" | "joy_button32"
 ---| string
 
 ---A GL constant's name without "GL_" ("BLEND", "TEXTURE_2D"); bits are joined by commas without spaces.

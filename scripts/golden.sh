@@ -72,7 +72,11 @@ fi
 
 # A private X server: nothing else draws on it, and the run is the same on every machine with the same Mesa.
 xvfb_pid=""
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+config_home=""
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n "$config_home" ]] && rm -rf "$config_home" || true
+}
 trap cleanup EXIT
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
@@ -82,6 +86,10 @@ for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# An empty configuration directory: files a game keeps there (settings, high scores) are not in the recording,
+# so each replay starts without them and writes nothing into the user's own.
+config_home=$(mktemp -d)
+export XDG_CONFIG_HOME="$config_home"
 
 shots="$out/shots"
 rm -rf "$shots"

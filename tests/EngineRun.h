@@ -229,8 +229,8 @@ class EngineRun {
   }
 
   // The exit code, or -1 for a timeout or a signal.
-  int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  int Wait(std::chrono::seconds timeout = kTimeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!HasExited()) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

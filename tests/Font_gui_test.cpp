@@ -1,5 +1,6 @@
 // Fonts with a real TrueType file (DejaVu Sans): loading and refusal, atlas layout, metrics and measuring,
-// renderer and atlas sharing, the shadow and gradient variants, and printed text read back from a GL context.
+// renderer and atlas sharing, the shadow and gradient variants, and printed text read back from a GL context,
+// through the display lists and through a batch of glyph quads.
 #include "Vell/Font.h"
 
 #include <ft2build.h>
@@ -758,6 +759,176 @@ TEST_F(FontPrintTest, GradientShadesTheGlyphFromTopToBottom) {
     float brightness = s[0].brightness + t * (s[1].brightness - s[0].brightness);
     EXPECT_NEAR(window.At(column, baseline + row), 255 * brightness, 6) << row;
   }
+  r->Release();
+}
+
+// --- Batches ---
+
+class FontBatchTest : public FontPrintTest {
+ protected:
+  std::vector<int> Pixels() {
+    window.ReadBack();
+    std::vector<int> pixels;
+    for (int y = 0; y < window.Height(); y++)
+      for (int x = 0; x < window.Width(); x++)
+        for (int channel = 0; channel < 3; channel++) pixels.push_back(window.At(x, y, channel));
+    return pixels;
+  }
+  // The text through the display lists, then through a batch on a cleared frame: both pictures.
+  void BothWays(TextRenderer* r, const std::string& text, std::vector<int>* lists, std::vector<int>* batched) {
+    window.BeginFrame();
+    r->Print(7, 9, text, Color(1, 0.8f, 0.6f, 0.9f));
+    *lists = Pixels();
+    window.BeginFrame();
+    TextBatch batch;
+    r->Print(7, 9, text, Color(1, 0.8f, 0.6f, 0.9f), &batch);
+    *batched = Pixels();
+  }
+};
+
+TEST_F(FontBatchTest, ABatchDrawsThePixelsOfTheDisplayListsWithOneDrawCall) {
+  ShadowFont* shadow = ShadowFont::Load(InputStream(kDejaVu), 0.1f, 0.15f, 0.4f);
+  ASSERT_NE(shadow, nullptr);
+  GradientFont gradient(font->GetFace(), 1, 0.3f);
+  struct Case {
+    const char* what;
+    Font* font;
+    int size, flags;
+    std::string text;
+    int64_t draws;  // by the batch: the quads, and the underline's quad
+  } cases[] = {
+      {"plain", font, 12, 0, "Hi there, 42!", 1},
+      {"bold, italic, underlined", font, 17, kFontBold | kFontItalic | kFontUnderline, "a_b Ijf", 2},
+      {"high bytes left out", font, 14, 0, "A\xe9" "b\xff", 1},
+      {"blanks only, underlined", font, 14, kFontUnderline, "   ", 1},
+      {"shadow", shadow, 20, kFontUnderline, "Wg", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextRenderer* r = c.font->AddRef(c.size, c.flags);
+    std::vector<int> lists, batched;
+    BothWays(r, c.text, &lists, &batched);
+    EXPECT_EQ(batched, lists);
+    EXPECT_TRUE(std::any_of(batched.begin(), batched.end(), [](int v) { return v > 0; }));
+
+    window.BeginFrame();
+    TextBatch batch;
+    r->Print(7, 9, c.text, Color(1, 1, 1, 1), &batch);  // builds
+    int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
+    r->Print(7, 9, c.text, Color(1, 1, 1, 1), &batch);
+    EXPECT_EQ(GetGlDrawTotal() - draws, c.draws);
+    // The calls around the one draw, the text fog for the shadow, and the underline's quads: a few dozen at most.
+    EXPECT_LE(GetGlCallTotal() - calls, 32);
+    r->Release();
+  }
+
+  // Glyphs made of quad strips go through the display lists, with the same pixels.
+  TextRenderer* r = gradient.AddRef(24, 0);
+  TextBatch batch;
+  r->Print(7, 9, "Ig", Color(1, 1, 1, 1), &batch);
+  EXPECT_NE(r->GetDisplayListBase(), 0u);
+  EXPECT_EQ(batch.GetVertexCount(), 0);
+  std::vector<int> lists, batched;
+  BothWays(r, "Ig", &lists, &batched);
+  EXPECT_EQ(batched, lists);
+  r->Release();
+  delete shadow;
+}
+
+TEST_F(FontBatchTest, ARendererPrintingOnlyThroughBatchesCompilesNoDisplayLists) {
+  TextRenderer* r = font->AddRef(15, kFontUnderline);
+  TextBatch batch;
+  r->Print(2, 2, "lists", Color(1, 1, 1, 1), &batch);
+  r->Print(2, 2, "lists", Color(1, 1, 1, 1), &batch);
+  EXPECT_EQ(r->GetDisplayListBase(), 0u);
+  r->Release();
+}
+
+TEST_F(FontBatchTest, ABatchIsBuiltAgainOnlyForANewTextOrRenderer) {
+  FontFace* bold_face = FontFace::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+  ASSERT_NE(bold_face, nullptr);
+  Font other(bold_face, true);
+  TextRenderer* small = font->AddRef(12, 0);
+  TextRenderer* large = font->AddRef(20, 0);
+  TextRenderer* bold = other.AddRef(12, 0);
+  TextBatch batch;
+  // Each step: the renderer and text printed, then the builds so far. The picture must be the display lists'.
+  struct Step {
+    TextRenderer* renderer;
+    std::string text;
+    int builds;
+  } steps[] = {{small, "score 10", 1}, {small, "score 10", 1}, {small, "score 11", 2}, {large, "score 11", 3},
+               {large, "score 11", 3}, {bold, "score 11", 4},  {small, "score 11", 5}, {small, "", 6},
+               {small, "score 11", 7}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text + " at " + std::to_string(step.renderer->GetSize()));
+    window.BeginFrame();
+    step.renderer->Print(3, 4, step.text, Color(1, 1, 1, 1));
+    std::vector<int> expected = Pixels();
+    window.BeginFrame();
+    step.renderer->Print(3, 4, step.text, Color(1, 1, 1, 1), &batch);
+    EXPECT_EQ(Pixels(), expected);
+    EXPECT_EQ(batch.GetBuildCount(), step.builds);
+  }
+
+  // A renderer made after another was freed can sit at the same address; the batch still tells them apart.
+  small->Release();
+  TextRenderer* again = font->AddRef(12, 0);
+  window.BeginFrame();
+  again->Print(3, 4, "score 11", Color(1, 1, 1, 1), &batch);
+  EXPECT_EQ(batch.GetBuildCount(), 8);
+  again->Release();
+  large->Release();
+  bold->Release();
+}
+
+TEST_F(FontBatchTest, TheScenesFogAndClientArraysAreLeftAloneAndDoNotReachTheText) {
+  TextRenderer* r = font->AddRef(16, 0);
+  window.BeginFrame();
+  r->Print(5, 5, "Fog", Color(1, 1, 1, 1));
+  std::vector<int> expected = Pixels();
+
+  // The scene has fog on, and a colour array of a single red entry enabled beside its vertex array.
+  const GLfloat fog_colour[4] = {0.25f, 0.5f, 0.75f, 1};
+  glEnable(GL_FOG);
+  glFogfv(GL_FOG_COLOR, fog_colour);
+  glFogf(GL_FOG_START, -5);
+  glFogf(GL_FOG_END, -4);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  static const GLfloat red[4] = {1, 0, 0, 1};
+  static const GLfloat corner[2] = {0, 0};
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_FLOAT, 0, red);
+  glVertexPointer(2, GL_FLOAT, 0, corner);
+
+  window.BeginFrame();
+  TextBatch batch;
+  r->Print(5, 5, "Fog", Color(1, 1, 1, 1), &batch);
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  GLfloat colour[4], start, end;
+  GLint mode;
+  glGetFloatv(GL_FOG_COLOR, colour);
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  glGetIntegerv(GL_FOG_MODE, &mode);
+  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(colour[i], fog_colour[i]);
+  EXPECT_FLOAT_EQ(start, -5);
+  EXPECT_FLOAT_EQ(end, -4);
+  EXPECT_EQ(mode, GL_LINEAR);
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+  EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  GLvoid* pointer = nullptr;
+  glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(pointer, static_cast<const void*>(red));
+  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+  EXPECT_EQ(pointer, static_cast<const void*>(corner));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  // White text, neither fogged nor coloured by the scene's array.
+  EXPECT_EQ(Pixels(), expected);
+
+  glDisable(GL_FOG);
+  glDisableClientState(GL_COLOR_ARRAY);
   r->Release();
 }
 

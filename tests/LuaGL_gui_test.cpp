@@ -417,6 +417,28 @@ TEST_F(LuaGlFixture, StateReadBack) {
   EXPECT_EQ(Run("gl.Begin('POINTS') gl.Vertex({1}) gl.Vertex({}) gl.End()"), "");
   EXPECT_TRUE(EndsWith(Run("gl.Vertex()"), ArgText("Vertex")));
 
+  // The usual counts take a quick path that must read numeric strings and refuse the rest like the others.
+  EXPECT_EQ(Run("gl.Color('0.25', 0.5, '1')"), "");
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_FLOAT_EQ(color[0], 0.25f);
+  EXPECT_FLOAT_EQ(color[2], 1.0f);
+  EXPECT_EQ(Run("gl.Color(0, '0.75', 0, '0.5')"), "");
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_FLOAT_EQ(color[1], 0.75f);
+  EXPECT_FLOAT_EQ(color[3], 0.5f);
+  EXPECT_EQ(Run("gl.TexCoord('0.125', 2)"), "");
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
+  EXPECT_FLOAT_EQ(color[0], 0.125f);
+  EXPECT_EQ(Run("gl.Color()"), "");
+  EXPECT_TRUE(EndsWith(Run("gl.Vertex(1, 'x')"), ArgText("Vertex")));
+  EXPECT_TRUE(EndsWith(Run("gl.Vertex(nil, 1)"), ArgText("Vertex")));
+  EXPECT_EQ(Run("gl.Color({0.5, 0.5, 0.5}, 'ignored', 1)"), "");  // a table first: the table form
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  EXPECT_FLOAT_EQ(color[1], 0.5f);
+  EXPECT_TRUE(EndsWith(Run("gl.Color(1, {}, 1)"), ArgText("Color")));
+  EXPECT_TRUE(EndsWith(Run("gl.Color(1, 1, 1, false)"), ArgText("Color")));
+  EXPECT_TRUE(EndsWith(Run("gl.TexCoord(true, 1)"), ArgText("TexCoord")));
+
   EXPECT_EQ(Run("gl.DepthMask(false) gl.ColorMask(true, false, true, false)"), "");
   GLboolean depth_mask = GL_TRUE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);

@@ -47,7 +47,15 @@ TEST(ScriptKeyNames, EveryEventTableRowAndKeysWithoutAName) {
       {kNoKey, ""}, {kAnyKey, ""}, {kKeyF1, ""}, {kKeyF12, ""}, {kKeyLeftShift, ""}, {kKeyLeftControl, ""},
       {kKeyComma, ""}, {Key(65, kDeviceKeyboard), ""}, {kKeyPad5, ""}, {kKeyMouseUp, ""}, {kKeyMouseLeft, ""},
       // Letter and digit indices on other devices are not keyboard keys.
-      {Key(97, kDeviceDerived), ""}, {Key(48, kDeviceAnyJoystick), ""}, {Key(50, 0), ""}, {Key(97, 3), ""},
+      {Key(97, kDeviceDerived), ""}, {Key(97, 3), ""}, {Key(-1, 0), ""},
+      // Joystick keys, of one joystick or of any: the first stick, the first hat and the buttons.
+      {Key(kJoystickRight, 0), "joy_right"}, {Key(kJoystickLeft, 2), "joy_left"},
+      {Key(kJoystickUp, kDeviceAnyJoystick), "joy_up"}, {Key(kJoystickDown, 1), "joy_down"},
+      {Key(12, 0), "joy_hat_up"}, {Key(13, 0), "joy_hat_right"}, {Key(14, 0), "joy_hat_down"},
+      {Key(15, kDeviceAnyJoystick), "joy_hat_left"}, {Key(28, 0), "joy_button1"},
+      {Key(48, kDeviceAnyJoystick), "joy_button21"}, {Key(59, 3), "joy_button32"},
+      // Other axes and hats have no name.
+      {Key(4, 0), ""}, {Key(11, 0), ""}, {Key(16, 0), ""}, {Key(27, kDeviceAnyJoystick), ""},
   };
   for (char c = 'a'; c <= 'z'; ++c) rows.push_back({Key(c, kDeviceKeyboard), std::string(1, c)});
   for (char c = '0'; c <= '9'; ++c) rows.push_back({Key(c, kDeviceKeyboard), std::string(1, c)});
@@ -97,6 +105,19 @@ TEST(ScriptKeyQueries, EveryQueryTableRowAndTheFirstByteFallback) {
       {"ctrl_left", Key(99, kDeviceKeyboard)},
       {" ", Key(32, kDeviceKeyboard)},
       {"\xC3\xA9", Key(-61, kDeviceKeyboard)},  // a signed byte
+      // Joystick names read any joystick.
+      {"joy_right", Key(kJoystickRight, kDeviceAnyJoystick)},
+      {"joy_down", Key(kJoystickDown, kDeviceAnyJoystick)},
+      {"joy_hat_left", Key(15, kDeviceAnyJoystick)},
+      {"joy_button1", Key(28, kDeviceAnyJoystick)},
+      {"joy_button32", Key(59, kDeviceAnyJoystick)},
+      // Not joystick names: the first byte, "j".
+      {"joy_button0", Key(106, kDeviceKeyboard)},
+      {"joy_button33", Key(106, kDeviceKeyboard)},
+      {"joy_button01", Key(106, kDeviceKeyboard)},
+      {"joy_button", Key(106, kDeviceKeyboard)},
+      {"joy_button1x", Key(106, kDeviceKeyboard)},
+      {"joy_axis3", Key(106, kDeviceKeyboard)},
   };
   for (const auto& [name, key] : rows) {
     Key found = GetKeyForScriptName(name);
@@ -347,6 +368,26 @@ TEST_F(KeyGlobalsTest, KeyStateQueriesReadTheNamedKey) {
   EXPECT_EQ(Down("shift"), "false");
   EXPECT_EQ(Down("shift_right"), "true");
   EXPECT_EQ(Down("A"), "false");  // index 65, which no key has
+}
+
+// Joystick names ask every joystick at once, and the events name the key that moved.
+TEST_F(KeyGlobalsTest, JoystickKeysByName) {
+  input_->SetNumJoysticks(2);
+  KeyList keys(L_);
+  Frame({});
+  EXPECT_EQ(Down("joy_left"), "false");
+  Frame({{Key(kJoystickLeft, 1), 1}, {Key(kFirstJoystickButtonKey + 1, 0), 1}});
+  EXPECT_EQ(Down("joy_left"), "true");
+  EXPECT_EQ(Pressed("joy_left"), "true");
+  EXPECT_EQ(Down("joy_button2"), "true");
+  EXPECT_EQ(Down("joy_button1"), "false");
+  EXPECT_EQ(Down("joy_right"), "false");
+  EXPECT_EQ(Down("j"), "false");
+  Frame({{Key(kJoystickLeft, 1), 0}, {Key(kFirstJoystickButtonKey + 1, 0), 0}});
+  Frame({});
+  EXPECT_EQ(Down("joy_left"), "false");
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"joy_left||press", "joy_button2||press", "joy_left||release",
+                                                   "joy_button2||release"}));
 }
 
 TEST_F(KeyGlobalsTest, QueryTableQuirks) {

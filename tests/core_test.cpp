@@ -192,7 +192,8 @@ TEST_F(LuaHost, BrokenStartUpScriptsFallBackToTheNextPlace) {
 TEST_F(LuaHost, ShippedWrapKeepsATableAcrossAReloadAndAddsTracebacks) {
   fs::create_directories("zerbo");
   fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", "zerbo/wrap.lua");
-  WriteFile("data/stage.lua", "function restored(s) restored_calls = (restored_calls or 0) + 1 end");
+  WriteFile("data/stage.lua", "function restored(s) restored_calls = (restored_calls or 0) + 1 end\n"
+                              "function saving() saved.filled_when_saving = (saved.filled_when_saving or 0) + 1 end");
   Init();
   EXPECT_EQ(Run("local ok, e = pcall(generic_wrap, function() local t = nil; return t.x end) "
                 "return (e:find('attempt to index') and e:find('stack traceback:')) and 'traced' or e"),
@@ -204,6 +205,7 @@ TEST_F(LuaHost, ShippedWrapKeepsATableAcrossAReloadAndAddsTracebacks) {
   CloseLua();
   Init();
   EXPECT_EQ(Run("return restored_calls"), "1");
+  EXPECT_EQ(Run("return saved.filled_when_saving"), "1");  // saving() ran before the table was written
   EXPECT_EQ(Run(R"(local s = saved
     return s.level == 3 and s.name == "a \"quoted\"\nline\0with a zero" and s.ratio == 0.1
       and s.big == 2^53 + 1e10 and s.flags[1] == true and s.flags[2] == false and #s.flags == 2

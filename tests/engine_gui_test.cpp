@@ -1,5 +1,5 @@
 // The real executable end to end (the EngineRun fixture): the frame loop, start-up scripts, script errors,
-// drawing, keys, the shipped game folder and the crash reporter's box.
+// drawing, keys, the shipped wrap layer and the crash reporter's box.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -198,13 +198,14 @@ TEST(EngineLoop, AReloadBringsEveryObjectCountBackAndFreesTheOldStatesTextures) 
   for (const std::string& line : stats) counts.push_back(line.substr(8, line.find(" draws ") - 8));
   EXPECT_EQ(counts[1], counts[0]);
   EXPECT_EQ(counts[2], counts[0]);
-  // At least pic, the holder and the font's atlas; the font's display lists and the script's one.
+  // At least pic, the holder and the font's atlas; the script's display list (text frames draw from vertex
+  // arrays, so the font's per-character lists are never compiled here).
   std::vector<std::string> groups;
   ASSERT_TRUE(host_test::RegexSearch(counts[0], "textures=([0-9]+) displaylists=([0-9]+) framebuffers=1 "
                                      "renderbuffers=1 programs=1 shaders=1 texturememory=([0-9]+) textframes=([0-9]+) "
                                      "fancytextframes=1 ", &groups)) << counts[0];
   EXPECT_GE(std::stoi(groups[1]), 3);
-  EXPECT_GT(std::stoi(groups[2]), 128);
+  EXPECT_GE(std::stoi(groups[2]), 1);
   EXPECT_GT(std::stoi(groups[3]), 32 * 32 * 4);
   EXPECT_GE(std::stoi(groups[4]), 3);  // the two plain frames and the fancy frame's runs
   EXPECT_TRUE(host_test::RegexSearch(stats[0], " draws [1-9][0-9]* calls [1-9][0-9]+$")) << stats[0];
@@ -390,12 +391,16 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
     EXPECT_FALSE(Messages(log, line).empty()) << line << "\n" << log;
 }
 
-// ---- The shipped game folder ----------------------------------------------------------------------------------
+// ---- The shipped wrap layer -----------------------------------------------------------------------------------
 
-TEST(EngineGame, DemoRunsAndQuitsOnEscape) {
+// The square demo (a fixture folder) on the shipped zerbo/wrap.lua: its `saved` table carries the square across
+// a real F12, and Escape quits. The shipped game itself is played in game_gui_test.
+TEST(EngineGame, ShippedWrapLayerCarriesSavedAcrossF12) {
   EngineRun run;
   run.SkipLeakCheck();
-  fs::copy(ZERBO_SOURCE_DIR "/game", run.dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  run.AddFont();
+  fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
+  fs::copy_file(ZERBO_SOURCE_DIR "/tests/fixtures/square/data/stage.lua", run.dir() + "/data/stage.lua");
   run.Start();
   ASSERT_TRUE(run.WaitFor("stage.lua: cygwin")) << run.Log();
   // Two colour steps, then a reload: the square's state comes back through the shipped wrap layer's table.

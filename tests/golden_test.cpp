@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGolden = ZERBO_SOURCE_DIR "/tests/golden/demo";
-const std::string kRecording = ZERBO_SOURCE_DIR "/tests/golden/demo.rec";
+const std::string kGolden = ZERBO_SOURCE_DIR "/tests/golden/glowbreak";
+const std::string kRecording = ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec";
 
 struct Picture {
   unsigned width = 0, height = 0;
@@ -57,8 +57,18 @@ int RunGolden(std::vector<std::string> args, std::string* output) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The game draws with shaders and framebuffers, which leaves blocks of Mesa's driver that is unloaded before
+  // the sanitizer's leak check and so cannot be suppressed by name: the replayed engine skips the leak check.
   std::vector<std::string> environment{"ZERBO_ENGINE=" ZERBO_BINARY_DIR "/ovrel"};
-  for (char** e = environ; *e; ++e) environment.push_back(*e);
+  bool has_asan_options = false;
+  for (char** e = environ; *e; ++e) {
+    environment.push_back(*e);
+    if (environment.back().starts_with("ASAN_OPTIONS=")) {
+      environment.back() += ":detect_leaks=0";
+      has_asan_options = true;
+    }
+  }
+  if (!has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<char*> argv, envp;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -84,7 +94,7 @@ TEST(Golden, TheShippedGameMatchesItsGoldenPictures) {
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string golden = host_test::MakeTempDir();
   for (const auto& entry : fs::directory_iterator(kGolden)) fs::copy_file(entry.path(), golden / entry.path().filename());
-  const std::string changed = golden + "/frame-000500.png";
+  const std::string changed = golden + "/frame-000090.png";
   Picture picture;
   ASSERT_TRUE(ReadPicture(changed, &picture));
   // A 40 x 40 block at (200, 300) turns white.
@@ -97,10 +107,10 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
   EXPECT_NE(output.find("1 of 5 shots differ"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000500.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
   // The difference picture marks exactly the block.
   Picture diff;
-  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000500.png", &diff)) << output;
+  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000090.png", &diff)) << output;
   unsigned red_inside = 0, red_outside = 0;
   for (unsigned y = 0; y < diff.height; ++y)
     for (unsigned x = 0; x < diff.width; ++x) {
@@ -111,13 +121,13 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
     }
   EXPECT_EQ(red_inside, side * side);
   EXPECT_EQ(red_outside, 0u);
-  EXPECT_FALSE(fs::exists(out + "/diff-frame-000250.png"));
+  EXPECT_FALSE(fs::exists(out + "/diff-frame-000025.png"));
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
   Picture updated, original;
   ASSERT_TRUE(ReadPicture(changed, &updated));
-  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000500.png", &original));
+  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000090.png", &original));
   EXPECT_TRUE(updated.rgba == original.rgba);
 }
 

@@ -21,7 +21,7 @@ using namespace engine_test;
 // them. The recording code's own memory is checked by recording_test.
 
 // Everything the scripts can see, printed as "seen ..." lines: the elapsed time, the mouse, key states, random
-// numbers, the clocks of the os library, every UI_Key call and the state string across reloads. The picture follows the input too: a square at
+// numbers, the clocks of the os library, the GL counts of GetStats, every UI_Key call and the state string across reloads. The picture follows the input too: a square at
 // the mouse, its colour from the keys typed, a bar as wide as the wheel count.
 const char kWatchingStage[] = R"lua(
   print(string.format("seen started %d at %s, %s", os.time(), os.date("%H:%M:%S"), os.date("!%Y", 0)))
@@ -36,9 +36,10 @@ const char kWatchingStage[] = R"lua(
   end
   function UI_Loop(ms)
     frame = frame + 1
-    print(string.format("seen loop %d %d mouse %d %d left %s a %s random %.9f clock %.6f time %d", frame, ms,
-      GetMouseX(), GetMouseY(), tostring(IsKeyDownFrame("mouse_left")), tostring(WasKeyPressed_Frame("a")),
-      math.random(), os.clock(), os.time()))
+    local stats = GetStats()
+    print(string.format("seen loop %d %d mouse %d %d left %s a %s random %.9f clock %.6f time %d gl %d %d %d", frame,
+      ms, GetMouseX(), GetMouseY(), tostring(IsKeyDownFrame("mouse_left")), tostring(WasKeyPressed_Frame("a")),
+      math.random(), os.clock(), os.time(), stats.glcalls, stats.drawcalls, stats.channelsplaying))
     if frame == 3 and not restored then print("ready") end
   end
   function UI_Key(name, character, kind)

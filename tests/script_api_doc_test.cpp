@@ -194,13 +194,19 @@ TEST(ScriptApiDocKeys, KeyNamesAndEventKindsMatchTheEngine) {
   size_t list_at = keys.find("):\n");
   ASSERT_LT(list_at, kinds_at);
   std::set<std::string> listed = Matches(keys.substr(list_at, kinds_at - list_at), R"re("([^"]+)")re");
-  // "a" to "z" and "0" to "9" stand for their ranges.
+  // "a" to "z", "0" to "9" and "joy_button1" to "joy_button32" stand for their ranges.
   for (auto [first, last] : {std::pair{'a', 'z'}, std::pair{'0', '9'}})
     if (listed.count(std::string(1, first)) && listed.count(std::string(1, last)))
       for (char c = first; c <= last; ++c) listed.insert(std::string(1, c));
+  if (listed.count("joy_button1") && listed.count("joy_button32"))
+    for (int b = 2; b < 32; ++b) listed.insert("joy_button" + std::to_string(b));
   std::set<std::string> named;
   for (int index = 0; index < kNumKeyboardKeys; ++index) {
     std::string name = GetScriptKeyName(Key(index, kDeviceKeyboard));
+    if (!name.empty()) named.insert(name);
+  }
+  for (int index = 0; index < kNumJoystickKeys; ++index) {
+    std::string name = GetScriptKeyName(Key(index, kDeviceAnyJoystick));
     if (!name.empty()) named.insert(name);
   }
   EXPECT_EQ(listed, named);

@@ -192,6 +192,10 @@ TEST_F(ScriptApiStubs, KeyNamesAndEventKindsAreTheEnginesOwn) {
     std::string name = GetScriptKeyName(Key(index, kDeviceKeyboard));
     if (!name.empty()) names.insert(name);
   }
+  for (int index = 0; index < kNumJoystickKeys; ++index) {
+    std::string name = GetScriptKeyName(Key(index, kDeviceAnyJoystick));
+    if (!name.empty()) names.insert(name);
+  }
   names.insert("");  // an unnamed key that types a character
   EXPECT_EQ(AliasLiterals(text_, "ZerboKeyName"), names);
 

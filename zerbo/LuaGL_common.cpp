@@ -1611,13 +1611,29 @@ int gl_PixelTransfer(lua_State* L) {
 int GatherNumbers(lua_State* L, const char* fn, int from, int max, double* out) {
   int n = std::min(lua_gettop(L) - from + 1, max);
   for (int i = 0; i < n; ++i) {
-    if (!IsNum(L, from + i)) ArgError(L, fn);
-    out[i] = lua_tonumber(L, from + i);
+    int is_number;
+    out[i] = lua_tonumberx(L, from + i, &is_number);
+    if (!is_number) ArgError(L, fn);
   }
   return std::max(n, 0);
 }
 
-int gl_Vertex(lua_State* L) {
+// Vertex, Color and TexCoord run once per vertex: each first tries the common count of plain numbers, read with
+// one lua_tonumberx apiece (a number, or a string that converts to one, as the general path accepts), and leaves
+// everything else to the general path out of line.
+template <int kCount>
+bool ReadExactly(lua_State* L, double* v) {
+  if (lua_gettop(L) != kCount) return false;
+  bool all = true;
+  for (int i = 0; i < kCount; ++i) {
+    int is_number;
+    v[i] = lua_tonumberx(L, i + 1, &is_number);
+    all = all && is_number;
+  }
+  return all;
+}
+
+[[gnu::noinline]] int VertexGeneral(lua_State* L) {
   if (IsTable(L, 1)) {
     std::vector<double> v;
     int n = ReadDoubleArray(L, 1, v);
@@ -1627,15 +1643,22 @@ int gl_Vertex(lua_State* L) {
     return 0;
   }
   double v[4];
-  int n = GatherNumbers(L, FN, 1, 4, v);
-  NEED(n >= 2);
+  int n = GatherNumbers(L, "Vertex", 1, 4, v);
+  if (n < 2) ArgError(L, "Vertex");
   if (n == 2) glVertex2dv(v);
   else if (n == 3) glVertex3dv(v);
   else glVertex4dv(v);
   return 0;
 }
 
-int gl_Color(lua_State* L) {
+int gl_Vertex(lua_State* L) {
+  double v[2];
+  if (!ReadExactly<2>(L, v)) return VertexGeneral(L);
+  glVertex2d(v[0], v[1]);
+  return 0;
+}
+
+[[gnu::noinline]] int ColorGeneral(lua_State* L) {
   if (IsTable(L, 1)) {
     std::vector<double> v;
     int n = ReadDoubleArray(L, 1, v);
@@ -1644,9 +1667,21 @@ int gl_Color(lua_State* L) {
     return 0;
   }
   double v[4];
-  int n = GatherNumbers(L, FN, 1, 4, v);
+  int n = GatherNumbers(L, "Color", 1, 4, v);
   if (n == 3) glColor3d(v[0], v[1], v[2]);
   else if (n == 4) glColor4d(v[0], v[1], v[2], v[3]);
+  return 0;
+}
+
+int gl_Color(lua_State* L) {
+  double v[4];
+  if (ReadExactly<3>(L, v)) {
+    glColor3d(v[0], v[1], v[2]);
+  } else if (ReadExactly<4>(L, v)) {
+    glColor4d(v[0], v[1], v[2], v[3]);
+  } else {
+    return ColorGeneral(L);
+  }
   return 0;
 }
 
@@ -1662,7 +1697,7 @@ int gl_Normal(lua_State* L) {
   return 0;
 }
 
-int gl_TexCoord(lua_State* L) {
+[[gnu::noinline]] int TexCoordGeneral(lua_State* L) {
   if (IsTable(L, 1)) {
     std::vector<double> v;
     int n = ReadDoubleArray(L, 1, v);
@@ -1673,12 +1708,19 @@ int gl_TexCoord(lua_State* L) {
     return 0;
   }
   double v[4];
-  int n = GatherNumbers(L, FN, 1, 4, v);
-  NEED(n >= 1);
+  int n = GatherNumbers(L, "TexCoord", 1, 4, v);
+  if (n < 1) ArgError(L, "TexCoord");
   if (n == 1) glTexCoord1dv(v);
   else if (n == 2) glTexCoord2dv(v);
   else if (n == 3) glTexCoord3dv(v);
   else glTexCoord4dv(v);
+  return 0;
+}
+
+int gl_TexCoord(lua_State* L) {
+  double v[2];
+  if (!ReadExactly<2>(L, v)) return TexCoordGeneral(L);
+  glTexCoord2d(v[0], v[1]);
   return 0;
 }
 

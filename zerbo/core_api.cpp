@@ -25,6 +25,7 @@
 #include "bind.h"
 #include "core_sound.h"
 #include "os.h"
+#include "replay.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -261,7 +262,8 @@ bind::Pushed GetStats(lua_State* L) {
   set("fontatlases", GetNumFontBitmaps());
   set("textrenderers", GetNumTextRenderers());
   set("soundscached", GetSoundCacheSize());
-  set("channelsplaying", sound ? sound->GetNumPlayingChannels() : 0);
+  // When a sound ends is the sound device's business, not the run's: a replay gets the recorded count.
+  set("channelsplaying", TakeRecordedValue(sound ? sound->GetNumPlayingChannels() : 0));
   set("luamemory", lua_kilobytes);
   return {1};
 }

@@ -59,6 +59,19 @@ constexpr KeyName kQueryNames[] = {
     {kKeyEscape, "escape"},
 };
 
+// Joystick keys by index, on any joystick: the first stick, the first hat and the buttons ("joy_button1" to
+// "joy_button32"). Events name the key of the joystick that moved; queries read all joysticks at once.
+constexpr struct {
+  int index;
+  const char* name;
+} kJoystickNames[] = {
+    {kJoystickRight, "joy_right"},          {kJoystickLeft, "joy_left"},
+    {kJoystickUp, "joy_up"},                {kJoystickDown, "joy_down"},
+    {kFirstJoystickHatKey, "joy_hat_up"},   {kFirstJoystickHatKey + 1, "joy_hat_right"},
+    {kFirstJoystickHatKey + 2, "joy_hat_down"}, {kFirstJoystickHatKey + 3, "joy_hat_left"},
+};
+constexpr char kJoystickButtonPrefix[] = "joy_button";
+
 constexpr const char* kKindNames[] = {"nothing", "release", "press", "press_repeat", "press_double"};
 
 constexpr char kMidName[] = "OvrelTamsk";
@@ -69,12 +82,35 @@ bool InRange(const Key& key, int first, int last) {
   return key.IsKeyboardKey() && key.index >= first && key.index <= last;
 }
 
+std::string JoystickKeyName(int index) {
+  for (const auto& row : kJoystickNames)
+    if (row.index == index) return row.name;
+  if (index >= kFirstJoystickButtonKey && index < kNumJoystickKeys)
+    return kJoystickButtonPrefix + std::to_string(index - kFirstJoystickButtonKey + 1);
+  return "";
+}
+
+// The joystick key index a "joy_" name stands for, or -1.
+int JoystickKeyIndex(const std::string& name) {
+  for (const auto& row : kJoystickNames)
+    if (name == row.name) return row.index;
+  if (!name.starts_with(kJoystickButtonPrefix)) return -1;
+  std::string number = name.substr(sizeof kJoystickButtonPrefix - 1);
+  if (number.empty() || number.size() > 2 || number[0] == '0' ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  int button = std::stoi(number);
+  return button <= kNumJoystickButtons ? kFirstJoystickButtonKey + button - 1 : -1;
+}
+
 // The state of a queried key, or null for a key the input object has no state for (no input object, or a name
 // whose first byte is 128 or more and so gives a negative index).
 const KeyState* QueryKeyState(const std::string& name) {
   Key key = GetKeyForScriptName(name);
   const Input* input = GetInput();
-  if (input == nullptr || key.index < 0 || key.index >= kNumKeyboardKeys) return nullptr;
+  if (input == nullptr || key.index < 0) return nullptr;
+  if (key.device == kDeviceAnyJoystick) return input->GetKeyState(key);
+  if (key.index >= kNumKeyboardKeys) return nullptr;
   return input->GetKeyState(key);
 }
 
@@ -109,6 +145,7 @@ std::string GetScriptKeyName(const Key& key) {
     return std::string(1, char(key.index));
   for (const KeyName& row : kEventNamesLast)
     if (key == row.key) return row.name;
+  if (key.device >= 0 || key.device == kDeviceAnyJoystick) return JoystickKeyName(key.index);
   return "";
 }
 
@@ -123,6 +160,8 @@ Key GetKeyForScriptName(const std::string& name) {
   if (name.empty()) CheckFailed(__FILE__, __LINE__, "id.size() > 0");
   for (const KeyName& row : kQueryNames)
     if (name == row.name) return row.key;
+  int joystick = JoystickKeyIndex(name);
+  if (joystick >= 0) return Key(joystick, kDeviceAnyJoystick);
   return Key(int(int8_t(name[0])), kDeviceKeyboard);
 }
 

@@ -26,7 +26,9 @@ class KeyList : public KeyListener {
   lua_State* state_;
 };
 
-// The name UI_Key receives for a key, or "" for a key without one.
+// The name UI_Key receives for a key, or "" for a key without one. Joystick keys (of one joystick or of any) are
+// named by index: "joy_right", "joy_left", "joy_up", "joy_down", "joy_hat_up" and so on for the first hat, and
+// "joy_button1" to "joy_button32".
 std::string GetScriptKeyName(const Key& key);
 // The kind UI_Key receives for an event kind: "nothing", "release", "press", "press_repeat", "press_double",
 // or "" for any other value.
@@ -34,8 +36,9 @@ std::string GetScriptKeyKind(int kind);
 
 // ---- Key names from scripts -----------------------------------------------------------------------------------
 
-// The key a query names. An empty name stops the engine ("id.size() > 0"); a name outside the query table gives
-// the keyboard key numbered by its first byte, as a signed 8-bit value.
+// The key a query names. An empty name stops the engine ("id.size() > 0"); a joystick name gives that key on the
+// any-joystick device; any other name outside the query table gives the keyboard key numbered by its first byte,
+// as a signed 8-bit value.
 Key GetKeyForScriptName(const std::string& name);
 
 // The script-facing globals of this module.

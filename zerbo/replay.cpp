@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "Vell/OpenGl.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 #include "args.h"
@@ -233,8 +234,11 @@ int RecordedOsDate(lua_State* L) {
 
 // The back buffer, where the frame about to be shown is, as an RGBA PNG.
 bool WriteShot(const std::string& path, int width, int height) {
+  const int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
   std::vector<unsigned char> pixels;
   ReadFrameBeforeSwap(width, height, &pixels);
+  // The scripts' GetStats counts the frame's GL calls: a replay that takes shots must read as the run did.
+  LeaveOutOfGlStatsFrame(GetGlCallTotal() - calls, GetGlDrawTotal() - draws);
 
   png_image image;
   memset(&image, 0, sizeof image);
@@ -460,8 +464,6 @@ void EndReplaySession() {
 bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
-
-int GetReplayFrameNumber() { return gSession.frame_number; }
 
 void EndRecordingOnCrash() {
   Session& s = gSession;

@@ -8,7 +8,7 @@
 //   --frames=N            end the run (exit code 0) after N frames
 //   --shots=DIR --shot-frames=F1,F2,...   write those frames as DIR/frame-NNNNNN.png
 //
-// Whatever the flags, the session keeps the last 60 seconds of frames (at most kTailBytes) in memory; the crash
+// Whatever the flags, the session keeps the last 60 seconds of frames (at most kTailBytes of memory); the crash
 // path writes them beside the debug dump, so every crash can be replayed.
 //
 // The main loop calls the hooks in this order each frame: BeginReplayFrame, the system's Think (the window's
@@ -56,10 +56,8 @@ void EndReplaySession();
 class WindowStepTap;
 WindowStepTap& GetReplayStepTap();
 
-// The number of the frame running (or last run), from 1.
-int GetReplayFrameNumber();
-
 // Crash path, always: ends the file being recorded with the interrupted frame and a crash end mark.
 void EndRecordingOnCrash();
-// Crash path, beside the debug dump: writes the kept frames, the interrupted frame and a crash end mark to path. False when nothing could be written (no session yet, or a file error).
+// Crash path, beside the debug dump: writes the kept frames, the interrupted frame and a crash end mark to path.
+// False when nothing could be written (no session yet, or a file error).
 bool WriteCrashRecording(const std::string& path);

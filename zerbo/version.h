@@ -8,7 +8,7 @@
 // A recording replays only on the version that made it, so the version changes whenever what the scripts see of
 // a run can change.
 constexpr char kEngineName[] = "Zerbo";
-constexpr char kEngineVersion[] = "0.1.0";
+constexpr char kEngineVersion[] = "0.1.1";
 constexpr char kGameTitle[] = "Ovrel Tamsk";
 // The crash reporter's game name, version and platform.
 constexpr char kGameName[] = "ovrel";

@@ -1,6 +1,7 @@
-// Font: FreeType faces, glyph atlases, text renderers with one display list per character, and the shadow and
-// gradient variants. The variants darken through fog: Print sets linear fog from depth 0 to 1 towards black, so
-// a vertex drawn at depth 1 - b shows the text colour scaled by the brightness b.
+// Font: FreeType faces, glyph atlases, text renderers with one display list per character or one vertex array
+// per text (TextBatch), and the shadow and gradient variants. The variants darken through fog: Print sets linear
+// fog from depth 0 to 1 towards black, so a vertex drawn at depth 1 - b shows the text colour scaled by the
+// brightness b.
 #include "Vell/Font.h"
 
 #include <ft2build.h>
@@ -98,6 +99,44 @@ const std::string& WithoutHighBytes(const std::string& text, std::string* storag
   return *storage;
 }
 
+// Text fog: linear from depth 0 to 1 towards opaque black. Glyphs drawn at depth 0 keep their colour; the
+// variants draw parts at depth 1 - brightness to darken them. The attribute stack keeps the scene's own fog
+// settings, so nothing is read back from GL.
+void BeginTextFog() {
+  glPushAttrib(GL_FOG_BIT);
+  glEnable(GL_FOG);
+  static const GLfloat kOpaqueBlack[4] = {0, 0, 0, 1};
+  glFogfv(GL_FOG_COLOR, kOpaqueBlack);
+  glFogf(GL_FOG_START, 0);
+  glFogf(GL_FOG_END, 1);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+}
+
+void EndTextFog() { glPopAttrib(); }
+
+// Glyphs at depth 0 are left alone by the text fog, so the plain quads of a batch draw with fog off instead: the
+// same pixels for less work per pixel. The scene's own fog must not reach the text either way.
+void BeginNoFog() {
+  glPushAttrib(GL_FOG_BIT);
+  glDisable(GL_FOG);
+}
+
+// One GL_T2F_V3F vertex.
+void AddVertex(std::vector<float>* out, float u, float v, float x, float y, float z) {
+  out->insert(out->end(), {u, v, x, y, z});
+}
+
+// The quad from (x1, y1) to (x2, y2) with the character's whole atlas box, corners in RenderChar's order.
+void AddQuad(std::vector<float>* out, float x1, float y1, float x2, float y2, float z, float u1, float v1, float u2,
+             float v2) {
+  AddVertex(out, u1, v1, x1, y1, z);
+  AddVertex(out, u2, v1, x2, y1, z);
+  AddVertex(out, u2, v2, x2, y2, z);
+  AddVertex(out, u1, v2, x1, y2, z);
+}
+
+uint64_t gLastRendererSerial = 0;
+
 }  // namespace
 
 void ShutDownFontLibrary() {
@@ -192,7 +231,10 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
   while (atlas_height_ / 2 >= kMinAtlasHeight && used_height <= atlas_height_ / 2) atlas_height_ /= 2;
   image_ = new Image(atlas_width_, atlas_height_, 8);
   place(1);
-  texture_ = new Texture(image_, GL_LINEAR, GL_LINEAR);
+  // Glyphs are rasterised at the size they are drawn, so their texels land on pixels one to one, where linear and
+  // nearest filtering give the same pixels; nearest costs a software rasteriser far less per pixel. Text that a
+  // script scales shows whole texels rather than blended ones.
+  texture_ = new Texture(image_, GL_NEAREST, GL_NEAREST);
 }
 
 FontBitmap::~FontBitmap() {
@@ -416,10 +458,25 @@ void Font::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) co
   FillRectangle(x, top, x + width - 1, top + bitmap->GetUnderlineHeight() - 1);
 }
 
+// A blank's ink box is empty: its quad would cover no pixel.
+static bool HasInk(const FontBitmap* bitmap, int c) {
+  return bitmap->HasGlyph(c) && bitmap->GetX2(c) >= bitmap->GetX1(c) && bitmap->GetY2(c) >= bitmap->GetY1(c);
+}
+
+bool Font::AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const {
+  if (!HasInk(bitmap, c)) return true;
+  float u1, v1, u2, v2;
+  bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
+  AddQuad(out, pen_x + float(bitmap->GetX1(c)), float(bitmap->GetY1(c)), pen_x + float(bitmap->GetX2(c) + 1),
+          float(bitmap->GetY2(c) + 1), 0, u1, v1, u2, v2);
+  return true;
+}
+
 // --- TextRenderer ---
 
 TextRenderer::TextRenderer(Font* font, FontBitmap* bitmap, int size, int flags)
-    : lists_(new TextRendererDisplayLists(font, bitmap, bitmap->GetTexture())),
+    : serial_(++gLastRendererSerial),
+      lists_(new TextRendererDisplayLists(font, bitmap, bitmap->GetTexture())),
       font_(font),
       bitmap_(bitmap),
       size_(size),
@@ -465,24 +522,7 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   const std::string& chars = WithoutHighBytes(text, &storage);
   if (chars.empty()) return;
 
-  // Fog at depth 0 leaves the glyphs alone; the variants draw at depth 1 - brightness to darken.
-  GLboolean fog_was_on = glIsEnabled(GL_FOG);
-  GLfloat saved_color[4], saved_start = 0, saved_end = 1;
-  GLint saved_mode = GL_EXP;
-  if (fog_was_on) {
-    glGetFloatv(GL_FOG_COLOR, saved_color);
-    glGetFloatv(GL_FOG_START, &saved_start);
-    glGetFloatv(GL_FOG_END, &saved_end);
-    glGetIntegerv(GL_FOG_MODE, &saved_mode);
-  } else {
-    glEnable(GL_FOG);
-  }
-  static const GLfloat kOpaqueBlack[4] = {0, 0, 0, 1};
-  glFogfv(GL_FOG_COLOR, kOpaqueBlack);
-  glFogf(GL_FOG_START, 0);
-  glFogf(GL_FOG_END, 1);
-  glFogi(GL_FOG_MODE, GL_LINEAR);
-
+  BeginTextFog();
   int first_x1 = font_->GetCharX1(bitmap_, static_cast<unsigned char>(chars[0]));
   int ascent = font_->GetAscent(bitmap_);
   glColor4fv(color.GetData());
@@ -496,16 +536,69 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   glTranslatef(float(x - first_x1), float(y + ascent), 0);
   lists_->Call(int(chars.size()), GL_BYTE, chars.data());
   glPopMatrix();
-
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_FOG);
-  if (fog_was_on) {
-    glFogfv(GL_FOG_COLOR, saved_color);
-    glFogf(GL_FOG_START, saved_start);
-    glFogf(GL_FOG_END, saved_end);
-    glFogi(GL_FOG_MODE, saved_mode);
-    glEnable(GL_FOG);
+  EndTextFog();
+}
+
+void TextRenderer::Build(const std::string& text, TextBatch* batch) const {
+  batch->renderer_serial_ = serial_;
+  batch->text_ = text;
+  batch->vertices_.clear();
+  batch->build_count_++;
+  std::string storage;
+  const std::string& chars = WithoutHighBytes(text, &storage);
+  batch->empty_ = chars.empty();
+  batch->quads_ = true;
+  batch->fog_ = font_->DrawsBelowDepth0();
+  if (chars.empty()) return;
+  batch->first_x1_ = font_->GetCharX1(bitmap_, static_cast<unsigned char>(chars[0]));
+  batch->underline_width_ = (flags_ & kFontUnderline) ? GetTextWidth(chars, true, true) : 0;
+  // The pen moves by whole pixels as the display lists' translations do, so every vertex lands on the same spot.
+  int pen = 0;
+  for (char ch : chars) {
+    int c = static_cast<unsigned char>(ch);
+    if (!font_->AddCharQuads(bitmap_, c, float(pen), &batch->vertices_)) {
+      batch->quads_ = false;
+      batch->vertices_.clear();
+      return;
+    }
+    pen += font_->GetCharAdvance(bitmap_, c);
   }
+}
+
+void TextRenderer::Print(int x, int y, const std::string& text, const Color& color, TextBatch* batch) {
+  if (batch->renderer_serial_ != serial_ || batch->text_ != text) Build(text, batch);
+  if (batch->empty_) return;
+  if (!batch->quads_) {
+    Print(x, y, text, color);
+    return;
+  }
+
+  if (batch->fog_) {
+    BeginTextFog();
+  } else {
+    BeginNoFog();
+  }
+  int ascent = font_->GetAscent(bitmap_);
+  glColor4fv(color.GetData());
+  if (flags_ & kFontUnderline) {
+    glDisable(GL_TEXTURE_2D);
+    font_->RenderUnderline(bitmap_, x - batch->first_x1_, y + ascent, batch->underline_width_);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  SetTexture(bitmap_->GetTexture());
+  glPushMatrix();
+  glTranslatef(float(x - batch->first_x1_), float(y + ascent), 0);
+  if (!batch->vertices_.empty()) {
+    // The scene's client arrays are set aside: an array it left enabled would otherwise be read for our vertices.
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glInterleavedArrays(GL_T2F_V3F, 0, batch->vertices_.data());
+    glDrawArrays(GL_QUADS, 0, batch->GetVertexCount());
+    glPopClientAttrib();
+  }
+  glPopMatrix();
+  glDisable(GL_TEXTURE_2D);
+  EndTextFog();
 }
 
 // --- ShadowFont ---
@@ -565,6 +658,19 @@ void ShadowFont::RenderChar(const FontBitmap* bitmap, const Texture*, int c) con
   glTexCoord2f(u1, v2);
   glVertex2i(x1, y2 + 1);
   glEnd();
+}
+
+bool ShadowFont::AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const {
+  if (!HasInk(bitmap, c)) return true;
+  float u1, v1, u2, v2;
+  bitmap->GetTexCoords(c, &u1, &v1, &u2, &v2);
+  float x1 = pen_x + float(bitmap->GetX1(c)), y1 = float(bitmap->GetY1(c));
+  float x2 = pen_x + float(bitmap->GetX2(c) + 1), y2 = float(bitmap->GetY2(c) + 1);
+  float dx = float(GetShadowOffset(bitmap->GetAscent(), shadow_x_));
+  float dy = float(GetShadowOffset(bitmap->GetAscent(), shadow_y_));
+  AddQuad(out, x1 + dx, y1 + dy, x2 + dx, y2 + dy, 1 - shadow_brightness_, u1, v1, u2, v2);
+  AddQuad(out, x1, y1, x2, y2, 0, u1, v1, u2, v2);
+  return true;
 }
 
 void ShadowFont::RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const {

@@ -36,6 +36,18 @@ Image::Image(int width, int height, int bpp)
   pixels_ = new unsigned char[size]();
 }
 
+Image::Image(int width, int height, int bpp, Unfilled)
+    : width_(width), height_(height), internal_width_(NextPow2(width)), internal_height_(NextPow2(height)),
+      bpp_(bpp) {
+  ASSERT(bpp_ > 0 && bpp_ <= 32 && bpp%8 == 0);
+  ASSERT(width >= 0 && height >= 0);
+  const size_t b = size_t(bpp_ / 8), row = size_t(internal_width_) * b, picture_row = size_t(width) * b;
+  pixels_ = new unsigned char[row * internal_height_];
+  if (row > picture_row)
+    for (int y = 0; y < height; y++) memset(pixels_ + y * row + picture_row, 0, row - picture_row);
+  memset(pixels_ + size_t(height) * row, 0, (internal_height_ - height) * row);
+}
+
 Image::Image(const unsigned char* pixels, int width, int height, int bpp)
     : width_(width), height_(height), internal_width_(NextPow2(width)), internal_height_(NextPow2(height)),
       bpp_(bpp) {
@@ -259,7 +271,7 @@ bool DecodeJpeg(JpegJob* job) {
       int(cinfo->output_height) != job->height)
     return false;
   // Scanlines go straight into the padded buffer; the border is filled afterwards.
-  job->image = new Image(job->width, job->height, job->bpp);
+  job->image = new Image(job->width, job->height, job->bpp, Image::Unfilled());
   const size_t stride = size_t(job->image->GetInternalWidth()) * (job->bpp / 8);
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW line = job->image->GetPixels() + stride * cinfo->output_scanline;

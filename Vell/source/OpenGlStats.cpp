@@ -42,7 +42,7 @@
   X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetTexEnvfv) X(glGetTexEnviv)     \
   X(glGetTexGendv) X(glGetTexGeniv) X(glGetTexImage) X(glGetTexLevelParameterfv) X(glGetTexLevelParameteriv)    \
   X(glGetTexParameterfv) X(glGetTexParameteriv) X(glGetUniformLocation) X(glHint) X(glIndexMask)                \
-  X(glIndexPointer) X(glIndexd) X(glIndexdv) X(glInitNames) X(glIsEnabled) X(glIsFramebuffer) X(glIsList)       \
+  X(glIndexPointer) X(glIndexd) X(glIndexdv) X(glInitNames) X(glInterleavedArrays) X(glIsEnabled) X(glIsFramebuffer) X(glIsList)       \
   X(glIsProgram) X(glIsRenderbuffer) X(glIsShader) X(glIsTexture) X(glLightModelf) X(glLightModelfv)            \
   X(glLightf) X(glLightfv) X(glLineStipple) X(glLineWidth) X(glLinkProgram) X(glListBase) X(glLoadIdentity)     \
   X(glLoadMatrixd) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
@@ -55,11 +55,11 @@
   X(glRasterPos3dv) X(glRasterPos4d) X(glRasterPos4dv) X(glReadBuffer) X(glReadPixels) X(glRectd) X(glRectdv)   \
   X(glRenderMode) X(glRenderbufferStorage) X(glRotated) X(glScaled) X(glScalef) X(glScissor) X(glSelectBuffer)  \
   X(glShadeModel) X(glShaderSource) X(glStencilFunc) X(glStencilMask) X(glStencilOp) X(glTexCoord1dv)           \
-  X(glTexCoord2dv) X(glTexCoord2f) X(glTexCoord3dv) X(glTexCoord4dv) X(glTexCoordPointer) X(glTexEnvf)          \
+  X(glTexCoord2d) X(glTexCoord2dv) X(glTexCoord2f) X(glTexCoord3dv) X(glTexCoord4dv) X(glTexCoordPointer) X(glTexEnvf)          \
   X(glTexEnvfv) X(glTexEnvi) X(glTexGendv) X(glTexGeni) X(glTexImage2D) X(glTexParameterf) X(glTexParameterfv)  \
   X(glTexParameteri) X(glTranslated) X(glTranslatef) X(glUniform1fv) X(glUniform1iv) X(glUniform2fv)            \
   X(glUniform2iv) X(glUniform3fv) X(glUniform3iv) X(glUniform4fv) X(glUniform4iv) X(glUseProgram)               \
-  X(glVertex2dv) X(glVertex2f) X(glVertex2i) X(glVertex3dv) X(glVertex3f) X(glVertex4dv) X(glVertexAttrib1fv)   \
+  X(glVertex2d) X(glVertex2dv) X(glVertex2f) X(glVertex2i) X(glVertex3dv) X(glVertex3f) X(glVertex4dv) X(glVertexAttrib1fv)   \
   X(glVertexAttrib2fv) X(glVertexAttrib3fv) X(glVertexAttrib4fv) X(glVertexPointer) X(glViewport)
 
 // --- State ---
@@ -334,6 +334,11 @@ void EndGlStatsFrame() {
   gLastFrame.calls = gTotal.calls - gAtLastSwap.calls;
   gLastFrame.draws = gTotal.draws - gAtLastSwap.draws;
   gAtLastSwap = gTotal;
+}
+
+void LeaveOutOfGlStatsFrame(int64_t calls, int64_t draws) {
+  gAtLastSwap.calls += calls;
+  gAtLastSwap.draws += draws;
 }
 
 void ForgetGlObjects() {

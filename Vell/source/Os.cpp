@@ -329,7 +329,8 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
   data->mutex = OsNewMutex();
 
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  // No version or profile asked: SDL then makes a legacy context, the driver's highest compatibility version,
+  // which also works on drivers below 2.1 (asking for a profile would demand 2.1 at least).
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

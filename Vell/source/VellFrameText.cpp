@@ -60,7 +60,7 @@ TextFrame::~TextFrame() {
 }
 
 void TextFrame::Render() const {
-  if (renderer_ && !text_.empty()) renderer_->Print(GetX(), GetY(), text_, color_);
+  if (renderer_ && !text_.empty()) renderer_->Print(GetX(), GetY(), text_, color_, &batch_);
 }
 
 void TextFrame::SetText(const std::string& text) {

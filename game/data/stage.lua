@@ -1,75 +1,61 @@
--- Demo stage: a square you steer with the arrow keys over a field of spinning tiles.
---   arrows   move            space   next colour        c   alignment checkerboard
---   p        performance bar F12     reload the scripts  escape   quit
--- The square's position and colour survive an F12 reload in the table `saved` (see zerbo/wrap.lua).
+-- stage.lua: the entry point. The engine runs it after "zerbo/wrap.lua" and then calls the globals it defines.
+--
+-- What it shows a developer:
+--   * the engine's calls into the scripts: UI_Loop(ms) for logic, render() for drawing, UI_Key(name, char,
+--     kind) for key and mouse events; everything else hangs off these three;
+--   * how a game splits into modules: package.path points `require` at "data/", so each file here is one
+--     concern (input, sound, text, sprites, the shader glow, high scores, levels, rules, drawing);
+--   * the arguments after the engine's flags (ARGV, set by wrap_init): "noshaders" turns the shader glow off;
+--   * F12: the engine closes Lua and runs these scripts again. The whole game lives in one plain table that
+--     wrap.lua's `saved` carries across (see restored and saving below), so play continues where it was.
+--
+-- Glowbreak: bounce the ball off the paddle and clear every brick. Keys are listed on the title screen.
 
-local W, H = GetScreenX(), GetScreenY()
-local SPEED = 0.4  -- pixels per millisecond
-local SIZE = 40
-local colours = {{1, 0.8, 0.2}, {0.3, 0.9, 0.4}, {0.3, 0.6, 1}, {1, 0.4, 0.7}}
+package.path = "data/?.lua;" .. package.path
 
-local x, y, colour = W / 2, H / 2, 1
-local clock = 0
-local show_checkerboard, show_perfbar = false, false
+local game = require("game")
+local view = require("view")
+local input = require("input")
+local sound = require("sound")
+local glow = require("glow")
 
-print("stage.lua: " .. table.concat({...}, " "))
-
-local function quad(x1, y1, x2, y2)
-  -- Clockwise on screen: the window culls the other winding.
-  gl.Vertex(x1, y1); gl.Vertex(x2, y1); gl.Vertex(x2, y2); gl.Vertex(x1, y2)
+local function has_argument(wanted)
+  for i = 2, #(ARGV or {}) do
+    if ARGV[i] == wanted then return true end
+  end
+  return false
 end
+
+view.load()
+glow.init(has_argument("noshaders"))
+game.init()
 
 function UI_Loop(elapsed_ms)
-  clock = clock + elapsed_ms
-  local d = SPEED * elapsed_ms
-  if IsKeyDownFrame("arrow_left") then x = x - d end
-  if IsKeyDownFrame("arrow_right") then x = x + d end
-  if IsKeyDownFrame("arrow_up") then y = y - d end
-  if IsKeyDownFrame("arrow_down") then y = y + d end
-  x = math.max(SIZE / 2, math.min(W - SIZE / 2, x))
-  y = math.max(SIZE / 2, math.min(H - SIZE / 2, y))
-  saved.x, saved.y, saved.colour = x, y, colour
-end
-
-function UI_Key(name, character, kind)
-  -- A quick second press comes as "press_double"; it is still a press.
-  if kind ~= "press" and kind ~= "press_double" then return end
-  if name == "escape" then
-    TriggerExit()
-  elseif character == " " then
-    colour = colour % #colours + 1
-    saved.colour = colour
-  elseif name == "c" then
-    show_checkerboard = not show_checkerboard
-  elseif name == "p" then
-    show_perfbar = not show_perfbar
-    Perfbar_Set(show_perfbar)
-  end
+  local scope = Perfbar_Init(0.7, 0.7, 0.1)
+  game.update(elapsed_ms)
+  scope:Destroy()
 end
 
 function render()
-  gl.Disable("TEXTURE_2D")
-  gl.Begin("QUADS")
-  -- Background tiles pulsing in a wave.
-  local t = clock / 1000
-  for i = 0, 15 do
-    for j = 0, 11 do
-      local v = 0.15 + 0.1 * math.sin(t * 2 + i * 0.5 + j * 0.7)
-      gl.Color(v, v * 0.8, v * 1.4)
-      local cx, cy = (i + 0.5) * W / 16, (j + 0.5) * H / 12
-      local r = 24 + 6 * math.sin(t * 3 + i + j)
-      quad(cx - r, cy - r, cx + r, cy + r)
-    end
-  end
-  -- The player.
-  local c = colours[colour]
-  gl.Color(c[1], c[2], c[3])
-  quad(x - SIZE / 2, y - SIZE / 2, x + SIZE / 2, y + SIZE / 2)
-  gl.End()
-  return show_checkerboard
+  view.render(game.state())
+  return false
 end
 
+function UI_Key(name, character, kind)
+  local typed = input.typed(character, kind)
+  if typed and game.type(typed) then return end
+  local action = input.action(name, character, kind)
+  if action then game.on_action(action) end
+end
+
+-- wrap.lua calls this just before it writes `saved` (reload, shut-down or a script error).
+function saving()
+  saved.game = game.state()
+  print("game: saving " .. game.describe())
+  sound.stop_music()
+end
+
+-- After F12 the new scripts ran from the top (a fresh game) and now get the old game back.
 function restored(state)
-  x, y, colour = state.x or x, state.y or y, state.colour or colour
-  print(string.format("stage.lua: restored x %d y %d colour %d", x, y, colour))
+  if state.game then game.resume(state.game) end
 end

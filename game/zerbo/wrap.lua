@@ -36,6 +36,9 @@ function gcstep() collectgarbage("step", 1) end
 -- State kept across an F12 reload: the table `saved` (numbers, strings, booleans and tables of them). fuckshit
 -- writes it as text before the reload; after it, with the new scripts loaded, de_fuckshit reads the text back
 -- into `saved` and calls restored(saved) when the stage defines it. A stage may replace the pair outright.
+-- Before writing, fuckshit calls saving() when the stage defines it: these scripts are about to end (a reload,
+-- shut-down or a script error), the last chance to fill `saved` or to stop a looping sound whose handle the
+-- next scripts would not have.
 saved = {}
 
 local function write_value(value, out, open)
@@ -87,7 +90,10 @@ function load_state(text)
   return value
 end
 
-function fuckshit() return save_state(saved) end
+function fuckshit()
+  if saving then saving() end
+  return save_state(saved)
+end
 
 function de_fuckshit(state)
   saved = load_state(state)

@@ -1,8 +1,9 @@
 // Font: text drawn from glyph atlases that FreeType rasterises from a scalable font file.
 // A Font wraps one font file (a FontFace). Each size and glyph style asked for gets one atlas (FontBitmap: an
 // 8-bit alpha texture with the characters 0 to 127), and each size and style one TextRenderer that measures and
-// prints with one display list per character. Both are shared by reference count. ShadowFont and GradientFont
-// change only how glyphs and underlines are drawn.
+// prints with one display list per character, or, for a caller that keeps a TextBatch, with the whole text's
+// glyph quads in one vertex array drawn by one call. Both are shared by reference count. ShadowFont and
+// GradientFont change only how glyphs and underlines are drawn.
 // Coordinates are window pixels, x right, y down; glyph metrics are relative to the pen on the baseline, so ink
 // above the baseline has negative y. Main thread only.
 #pragma once
@@ -18,6 +19,7 @@
 class Image;
 class InputStream;
 class Texture;
+class TextBatch;
 class TextRenderer;
 class TextRendererDisplayLists;
 struct FT_FaceRec_;
@@ -143,6 +145,12 @@ class Font {
   virtual void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const;
   // Draws the underline of a run of text whose baseline is at y, texturing off.
   virtual void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const;
+  // Appends what RenderChar draws for c, moved pen_x to the right, as GL_QUADS vertices in GL_T2F_V3F layout
+  // (u, v, x, y, z). False when the glyph is not made of such quads: the text then goes through the display
+  // lists. A class that changes RenderChar must change this too.
+  virtual bool AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const;
+  // Whether glyphs or underlines are drawn below depth 0, to be darkened by the text fog (see Print).
+  virtual bool DrawsBelowDepth0() const { return false; }
 
  private:
   std::map<std::pair<int, int>, TextRenderer*> renderers_;
@@ -167,6 +175,9 @@ class TextRenderer {
   int GetTextWidth(const std::string& text, bool full_first, bool full_last) const;
   // Draws the text with its top edge at y and the first character's ink starting at x.
   void Print(int x, int y, const std::string& text, const Color& color);
+  // The same pixels from the batch's vertex array in one draw call. The batch is built again only when the text
+  // or the renderer differ from the ones it was built for; in the steady state this allocates nothing.
+  void Print(int x, int y, const std::string& text, const Color& color, TextBatch* batch);
 
   Font* GetFont() const { return font_; }
   FontBitmap* GetBitmap() const { return bitmap_; }
@@ -181,13 +192,38 @@ class TextRenderer {
   ~TextRenderer();
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
+  void Build(const std::string& text, TextBatch* batch) const;
 
+  // Names this renderer for batches: never reused, unlike an address.
+  uint64_t serial_;
   int reference_count_ = 1;
   TextRendererDisplayLists* lists_;
   Font* font_;
   FontBitmap* bitmap_;
   int size_;
   int flags_;
+};
+
+// The glyph quads of one text in one renderer, for a caller that prints the same text again and again (a text
+// frame keeps one). Client memory only, so it outlives GL contexts; the atlas texture is bound at every print.
+class TextBatch {
+ public:
+  // Vertices in the array, four per quad; 0 before the first print.
+  int GetVertexCount() const { return int(vertices_.size() / 5); }
+  // How many times the quads were built, for tests and benchmarks.
+  int GetBuildCount() const { return build_count_; }
+
+ private:
+  friend class TextRenderer;
+  uint64_t renderer_serial_ = 0;  // 0: nothing built
+  std::string text_;              // as given, high bytes included
+  bool quads_ = false;            // false: the font draws its glyphs otherwise; print through display lists
+  bool empty_ = true;             // nothing to print once the high bytes are left out
+  bool fog_ = false;              // the font darkens through the text fog
+  int first_x1_ = 0;
+  int underline_width_ = 0;
+  std::vector<float> vertices_;   // GL_T2F_V3F, relative to the pen at the first character's baseline
+  int build_count_ = 0;
 };
 
 // Draws every glyph twice: a darkened copy offset in proportion to the ascent, then the glyph.
@@ -205,6 +241,8 @@ class ShadowFont : public Font {
   int GetDescent(const FontBitmap* bitmap) const override;
   void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
+  bool AddCharQuads(const FontBitmap* bitmap, int c, float pen_x, std::vector<float>* out) const override;
+  bool DrawsBelowDepth0() const override { return true; }
 
  private:
   float shadow_x_;
@@ -239,6 +277,9 @@ class GradientFont : public Font {
 
   void RenderChar(const FontBitmap* bitmap, const Texture* texture, int c) const override;
   void RenderUnderline(const FontBitmap* bitmap, int x, int y, int width) const override;
+  // Quad strips: drawn through the display lists.
+  bool AddCharQuads(const FontBitmap*, int, float, std::vector<float>*) const override { return false; }
+  bool DrawsBelowDepth0() const override { return true; }
 
  private:
   void SetStops(float top_brightness, float bottom_brightness, const std::vector<float>& mid_pos,

@@ -16,6 +16,11 @@ class Image {
  public:
   // A blank image, zero everywhere.
   Image(int width, int height, int bpp);
+  // For a decoder that writes every pixel of the picture before anything reads it: only the border beyond the
+  // picture is zeroed, which saves a pass over a large picture. The result is that of the blank image once the
+  // picture is written; call RepeatEdges after.
+  struct Unfilled {};
+  Image(int width, int height, int bpp, Unfilled);
   // Copies tightly packed rows (top row first) and repeats the last column and row into the border.
   Image(const unsigned char* pixels, int width, int height, int bpp);
   ~Image();

@@ -124,6 +124,9 @@ void InstallGlStats();
 GlStats GetGlStats();
 // The window calls it after each buffer swap: the calls since the previous swap become the last frame's.
 void EndGlStatsFrame();
+// Calls the program made only to watch a frame (a replay's shot), which the frame's counts leave out so that
+// they read the same with and without watching. The running totals keep them.
+void LeaveOutOfGlStatsFrame(int64_t calls, int64_t draws);
 // The context and every object in it are gone.
 void ForgetGlObjects();
 // Levels first to last of the texture bound to target were filled by code that does not call GL through

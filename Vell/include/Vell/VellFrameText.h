@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/VellFrameBase.h"
-
-class TextRenderer;
 
 constexpr char kMarkupTag = 1;
 // Text taller than this is drawn at this pixel size.
@@ -50,6 +49,8 @@ class TextFrame : public VellFrame {
   TextStyle GetStyle() const { return TextStyle(color_, size_, font_, flags_); }
   // Null until the first UpdateSize.
   TextRenderer* GetRenderer() const { return renderer_; }
+  // The glyph quads Render draws from, built again when the text or the renderer changed.
+  const TextBatch& GetBatch() const { return batch_; }
 
  protected:
   // The text's own size; the recommendation is ignored.
@@ -62,6 +63,7 @@ class TextFrame : public VellFrame {
   Font* font_;
   int flags_;
   TextRenderer* renderer_ = nullptr;
+  mutable TextBatch batch_;
 };
 
 class FancyTextFrame : public MultiParentFrame {

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Frames per second of the shipped game (game_fps_bench): the title screen and play, with the shader glow and
+# without, 1024 x 768, vertical sync off, with the performance bar's figures (milliseconds per frame of each
+# scope). Under a private Xvfb when no display is set; an empty configuration directory and no sound device, so
+# runs compare. Build first: ninja -C build/release game_fps_bench
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bench=${1:-build/release/bench/game_fps_bench}
+[[ -x "$bench" ]] || { echo "no $bench: build the game_fps_bench target first" >&2; exit 1; }
+
+xvfb_pid=""
+config=$(mktemp -d)
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$config"
+}
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$display_file")"
+  rm -f "$display_file"
+fi
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=nosuchbackend XDG_CONFIG_HOME="$config"
+export ZERBO_GAME_DIR="$PWD/game"
+# The engine logs every line to stderr; only the benchmark table goes to stdout.
+"$bench" 2>/dev/null

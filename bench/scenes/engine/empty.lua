@@ -1,0 +1,2 @@
+-- Nothing to draw: the cost of the frame loop itself.
+return {draw = function() end}

@@ -1,0 +1,348 @@
+// The shipped game (game/) played end to end: the real executable on a copy of the runtime folder, driven with
+// xdotool, its configuration directory and sound device chosen per test; and once in this process with a
+// virtual joystick. What the game does is read from the lines it prints ("game: launch from x 300").
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineRun.h"
+#include "LuaRun.h"
+#include "SoundTestSupport.h"
+#include "Vell/Input.h"
+#include "Vell/System.h"
+#include "Vell/VellWindow.h"
+#include "core.h"
+#include "host_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_test::Messages;
+using host_test::ReadFile;
+using host_test::WriteFile;
+
+const std::string kGame = ZERBO_SOURCE_DIR "/game";
+
+// A run of the shipped game in a copy of its folder, with a configuration directory of its own and no sound
+// device unless a test gives one.
+class GameRun : public engine_test::EngineRun {
+ public:
+  GameRun() : config_(host_test::MakeTempDir()) {
+    SkipLeakCheck();  // drawing leaves blocks of Mesa's driver that the leak checker cannot attribute
+    fs::copy(kGame, dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    SetEnv("XDG_CONFIG_HOME", config_);
+  }
+  void NoSoundDevice() { SetEnv("ALSOFT_DRIVERS", "nosuchbackend"); }
+  // OpenAL Soft's wave backend writes the device's real-time mix to mix_path.
+  void SoundDevice(const std::string& mix_path) {
+    std::string conf = config_ + "/alsoft.conf";
+    WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\n[wave]\nfile=" + mix_path + "\n");
+    SetEnv("ALSOFT_CONF", conf);
+  }
+  std::string ScoresPath() const { return config_ + "/Ovrel Tamsk/glowbreak-scores.txt"; }
+  // The one message starting with prefix, or "" (and a failure) when there is not exactly one.
+  std::string Only(const std::string& prefix) {
+    std::vector<std::string> found = Messages(Log(), prefix);
+    EXPECT_EQ(found.size(), 1u) << prefix << "\n" << Log();
+    return found.size() == 1 ? found[0] : "";
+  }
+  // Presses keys one by one (xdotool key names), a little apart, so each lands in a frame of its own.
+  void Keys(std::vector<std::string> keys, bool may_fail = false) {
+    keys.insert(keys.begin(), {"key", "--delay", "150"});
+    Xdotool(keys, may_fail);
+  }
+
+ private:
+  std::string config_;
+};
+
+// A high-score file as the game writes it, made by the game's own module in a bare Lua state.
+void WriteScoresWithTheGamesModule(const std::string& path, const std::string& entries) {
+  fs::create_directories(fs::path(path).parent_path());
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  std::string dir = fs::path(path).parent_path().string() + "/";
+  EXPECT_EQ(lua_test::Run(L, "function GetConfigDirectory() return '" + dir + "' end "
+                             "function MakeConfigDirectory() end function print() end "
+                             "local scores = dofile('" + kGame + "/data/scores.lua') "
+                             "return scores.save({" + entries + "})"),
+            "true");
+  lua_close(L);
+}
+
+// ---- Playing ----------------------------------------------------------------------------------------------------
+
+// Keyboard and mouse through the whole loop: title, play, launch where the mouse put the paddle, pause,
+// settings keys, back to the title and out.
+TEST(Game, KeyboardAndMouseFromTitleToQuit) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  run.Keys({"Return"});
+  ASSERT_TRUE(run.WaitFor("game: new game")) << run.Log();
+  run.Xdotool({"mousemove", "--window", "%1", "300", "400", "sleep", "0.3", "click", "1"});
+  ASSERT_TRUE(run.WaitFor("game: launch from x")) << run.Log();
+  EXPECT_EQ(run.Only("game: launch from x"), "game: launch from x 300");
+  run.Keys({"Return", "minus", "m", "g", "p", "Return"});
+  ASSERT_TRUE(run.WaitFor("game: resumed")) << run.Log();
+  for (const char* line : {"game: paused", "sound: volume 4/8", "sound: music off", "game: glow off",
+                           "game: performance bar on"})
+    EXPECT_EQ(run.Only(line), line);
+  run.Keys({"Escape"});
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  run.Keys({"Escape"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_EQ(run.Only("game: quit"), "game: quit");
+  EXPECT_EQ(Messages(run.Log(), "Sound is unavailable").size(), 1u) << run.Log();  // and it played on
+}
+
+// F12 in the middle of play: the new scripts continue the same game, every value of it (the digest covers the
+// whole game table: ball, bricks, particles, timers).
+TEST(Game, F12KeepsTheWholeGame) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  run.Keys({"Return", "space", "minus"});
+  ASSERT_TRUE(run.WaitFor("sound: volume 4/8")) << run.Log();
+  run.Keys({"F12"});
+  ASSERT_TRUE(run.WaitFor("game: reloaded")) << run.Log();
+  std::string saving = run.Only("game: saving play,");
+  std::string reloaded = run.Only("game: reloaded play,");
+  ASSERT_FALSE(saving.empty());
+  EXPECT_EQ(reloaded.substr(reloaded.find("play,")), saving.substr(saving.find("play,")));
+  EXPECT_NE(saving.find("balls 1,"), std::string::npos) << saving;
+  // Play goes on from there: the settings came across too.
+  run.Keys({"minus"});
+  ASSERT_TRUE(run.WaitFor("sound: volume 3/8")) << run.Log();
+  run.Keys({"Escape", "Escape"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+// The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
+// headless, without a display: the same game to the point, told by its lines in order; its high score lands in
+// the configuration directory and the next start reads it back.
+TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.SetEnv("DISPLAY", std::nullopt);
+  run.Start({"--headless", "--replay=" ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec"});
+  // Every frame of the session is drawn: slow under the sanitizers on a shared machine.
+  EXPECT_EQ(run.Wait(std::chrono::seconds(300)), 0) << run.Log();
+  std::vector<std::string> lines;
+  for (const std::string& line : Messages(run.Log(), "game: "))
+    if (!line.starts_with("game: saving")) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      "game: title", "game: new game", "game: level 1", "game: launch from x 512", "game: score 10",
+      "game: life lost, 2 left", "game: launch from x 100", "game: score 20", "game: life lost, 1 left",
+      "game: launch from x 100", "game: score 30", "game: life lost, 0 left", "game: over, score 30, level 1",
+      "game: high score, rank 1", "game: high score 30 saved for ZERBO", "game: restart", "game: new game",
+      "game: level 1", "game: launch from x 512", "game: title", "game: quit"};
+  EXPECT_EQ(lines, expected) << run.Log();
+  std::string table = ReadFile(run.ScoresPath());
+  EXPECT_NE(table.find("\n30 1 ZERBO\n"), std::string::npos) << table;
+
+  GameRun next;
+  fs::create_directories(fs::path(next.ScoresPath()).parent_path());
+  fs::copy_file(run.ScoresPath(), next.ScoresPath());
+  next.NoSoundDevice();
+  next.Start();
+  ASSERT_TRUE(next.WaitFor("game: title")) << next.Log();
+  EXPECT_EQ(next.Only("scores: "), "scores: read 1 entries from " + next.ScoresPath());
+  next.Keys({"Escape"}, true);
+  EXPECT_EQ(next.Wait(), 0) << next.Log();
+}
+
+// ---- High scores ------------------------------------------------------------------------------------------------
+
+// The table comes from the configuration directory at start-up; a damaged file is ignored with a message and
+// the game starts with an empty table.
+TEST(Game, HighScoreFileReadAtStartAndDamagedFilesIgnored) {
+  for (const char* what : {"good", "cut short", "random bytes"}) {
+    SCOPED_TRACE(what);
+    GameRun run;
+    run.NoSoundDevice();
+    WriteScoresWithTheGamesModule(run.ScoresPath(), "{score = 700, level = 2, name = 'ANNA'}, "
+                                                    "{score = 50, level = 1, name = 'BO'}");
+    std::string good = ReadFile(run.ScoresPath());
+    if (std::string(what) == "cut short") WriteFile(run.ScoresPath(), good.substr(0, good.size() - 5));
+    if (std::string(what) == "random bytes") {
+      std::mt19937 random(3);
+      std::string bytes(300, '\0');
+      for (char& c : bytes) c = char(random() & 0xFF);
+      WriteFile(run.ScoresPath(), bytes);
+    }
+    run.Start();
+    ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+    if (std::string(what) == "good") {
+      EXPECT_EQ(run.Only("scores: "), "scores: read 2 entries from " + run.ScoresPath());
+    } else {
+      EXPECT_EQ(run.Only("scores: ").rfind("scores: ignoring the damaged high-score file " + run.ScoresPath(), 0),
+                0u);
+    }
+    run.Keys({"Escape"}, true);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+  }
+}
+
+// ---- Without a sound device, without shaders ----------------------------------------------------------------------
+
+// Plays a little and quits; the game must not care what it runs on.
+void PlayBriefly(GameRun& run) {
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  run.Keys({"Return", "space"});
+  ASSERT_TRUE(run.WaitFor("game: launch from x")) << run.Log();
+  run.Keys({"Escape", "Escape"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_TRUE(Messages(run.Log(), "glow: GL error").empty()) << run.Log();
+}
+
+TEST(Game, RunsWithoutShaders) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> arguments;
+    std::string glow;
+  } cases[] = {
+      {{}, {}, "glow: shader glow through a framebuffer"},
+      {{}, {"noshaders"}, "glow: plain drawing (turned off by the noshaders argument)"},
+      {{{"MESA_GL_VERSION_OVERRIDE", "1.4"}}, {}, "glow: plain drawing (OpenGL 1.4 Mesa"},
+      {{{"MESA_GL_VERSION_OVERRIDE", "2.1"}, {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object"}},
+       {},
+       "glow: plain drawing (OpenGL 2.1 Mesa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.glow);
+    GameRun run;
+    run.NoSoundDevice();
+    for (const auto& [name, value] : c.environment) run.SetEnv(name, value);
+    run.Start(c.arguments);
+    ASSERT_TRUE(run.WaitFor("glow: ")) << run.Log();
+    EXPECT_EQ(run.Only("glow: ").rfind(c.glow, 0), 0u) << run.Only("glow: ");
+    PlayBriefly(run);
+  }
+}
+
+// With a device the music plays from the title screen; the music key stops it. The device writes its mix in
+// real time, so the file's length tells where the mix was when the game printed a line.
+TEST(Game, MusicPlaysAndStopsOnItsKey) {
+  GameRun run;
+  std::string mix_path = host_test::MakeTempDir() + "/mix.wav";
+  run.SoundDevice(mix_path);
+  run.Start();
+  auto mix_bytes = [&] { return fs::exists(mix_path) ? fs::file_size(mix_path) : 0; };
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  uintmax_t title_at = mix_bytes();  // the music started just before
+  auto wait_for_bytes = [&](uintmax_t bytes) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (mix_bytes() < bytes && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return mix_bytes() >= bytes;
+  };
+  constexpr uintmax_t kSecond = 44100 * 2 * 2;  // at least: 16-bit stereo (float samples are twice that)
+  ASSERT_TRUE(wait_for_bytes(title_at + 2 * kSecond));
+  run.Keys({"m"});
+  ASSERT_TRUE(run.WaitFor("sound: music off")) << run.Log();
+  uintmax_t off_at = mix_bytes();
+  ASSERT_TRUE(wait_for_bytes(off_at + kSecond));
+  run.Keys({"Escape"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_TRUE(Messages(run.Log(), "Sound is unavailable").empty()) << run.Log();
+
+  sound_test::Mix mix = sound_test::ReadMix(mix_path);
+  ASSERT_GT(mix.rate, 0);
+  auto rms = [&](double from_s, double to_s) {
+    double sum = 0;
+    int blocks = 0;
+    for (int b = int(from_s * 100); b < int(to_s * 100) && b < mix.Blocks(); ++b, ++blocks) sum += mix.BlockRms(b);
+    return blocks ? sum / blocks : 0;
+  };
+  // Where the key was in the mix, by the share of the file written then.
+  double seconds = double(mix.left.size()) / mix.rate;
+  double title_s = seconds * double(title_at) / double(fs::file_size(mix_path));
+  double off_s = seconds * double(off_at) / double(fs::file_size(mix_path));
+  EXPECT_GT(rms(title_s + 0.3, off_s - 0.3), 0.02) << "no music before the key";
+  EXPECT_LT(rms(off_s + 0.3, seconds - 0.1), sound_test::kSilence) << "music after the key";
+}
+
+// ---- A joystick -------------------------------------------------------------------------------------------------
+
+// The engine in this process on a copy of the folder, with a virtual joystick: its button starts the game and
+// pauses it, the stick and the hat steer the paddle.
+TEST(Game, JoystickStartsSteersAndPauses) {
+  ASSERT_NE(getenv("DISPLAY"), nullptr);
+  std::string dir = host_test::MakeTempDir() + "/game";
+  fs::copy(kGame, dir, fs::copy_options::recursive);
+  std::string config = host_test::MakeTempDir();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "nosuchbackend", 1);
+  fs::current_path(dir);
+
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 1);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+
+  static char name[] = "ovrel", noreport[] = "--noreport";
+  static char* argv[] = {name, noreport, nullptr};
+  EngineStartUp("Ovrel Tamsk", "pallit.ttf", 1024, 768, 2, argv);
+  auto game = [&](const std::string& expression) {
+    return lua_test::Run(GetLuaState(), "local G = package.loaded.game.state() return " + expression);
+  };
+  // Frames until the condition holds (a deadline, not a count).
+  auto frames_until = [&](const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) RunEngineFrame();
+    return condition();
+  };
+  auto set = [&](const std::function<void()>& change) {
+    SDL_LockJoysticks();
+    change();
+    SDL_UnlockJoysticks();
+  };
+  // Foreground devices report only while the window has the focus.
+  std::string pid = std::to_string(getpid());
+  const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
+                         "windowfocus", "--sync", "%1", nullptr};
+  pid_t xdotool;
+  ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, const_cast<char**>(focus), environ), 0);
+  bool focused = false;
+  ASSERT_TRUE(frames_until([&] { return focused = focused || waitpid(xdotool, nullptr, WNOHANG) == xdotool; }));
+  ASSERT_TRUE(frames_until([&] { return GetWindow()->IsInFocus(); }));
+  ASSERT_EQ(GetInput()->GetNumJoysticks(), 1);
+
+  EXPECT_EQ(game("G.mode"), "title");
+  set([&] { SDL_JoystickSetVirtualButton(stick, 0, SDL_PRESSED); });
+  EXPECT_TRUE(frames_until([&] { return game("G.mode") == "play"; }));
+  set([&] { SDL_JoystickSetVirtualButton(stick, 0, SDL_RELEASED); });
+
+  set([&] { SDL_JoystickSetVirtualAxis(stick, 0, -32768); });
+  EXPECT_TRUE(frames_until([&] { return game("G.paddle.x < 200") == "true"; })) << game("G.paddle.x");
+  set([&] { SDL_JoystickSetVirtualAxis(stick, 0, 0); });
+  set([&] { SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_RIGHT); });
+  EXPECT_TRUE(frames_until([&] { return game("G.paddle.x > 800") == "true"; })) << game("G.paddle.x");
+  set([&] { SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_CENTERED); });
+
+  set([&] { SDL_JoystickSetVirtualButton(stick, 1, SDL_PRESSED); });
+  EXPECT_TRUE(frames_until([&] { return game("G.mode") == "paused"; }));
+  set([&] { SDL_JoystickSetVirtualButton(stick, 1, SDL_RELEASED); });
+
+  EngineShutDown();
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(index);
+}
+
+}  // namespace
