@@ -3,6 +3,7 @@
 // ("crashes/DATE-TIME/": the debug dump, the input recording when there is one, and report.txt), prints the
 // folder's path, and shows a message box when a display is there. It never fails the crash path: whatever is
 // missing or unreadable is noted in the report, and it always exits 0.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,30 @@ bool ReadWhole(const std::string& path, std::string* text, std::string* problem)
   buffer << in.rdbuf();
   *text = buffer.str();
   return true;
+}
+
+// The input recording lies beside the dump in a folder that others can write to: only a plain file of ours is
+// taken, never a link someone put there (the report would carry whatever it points at to the developers).
+bool ReadOwnFile(const std::string& path, std::string* text, std::string* problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);  // a pipe would block
+  if (fd < 0) {
+    *problem = errno == ELOOP ? "a link, not taken" : strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    *problem = "not a file of this user, not taken";
+    return false;
+  }
+  text->clear();
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+    if (got > 0) text->append(buffer, size_t(got));
+  if (got < 0) *problem = strerror(errno);
+  close(fd);
+  return got == 0;
 }
 
 bool WriteWhole(const std::string& path, const std::string& text) {
@@ -144,10 +169,19 @@ std::string Timestamp() {
   return text;
 }
 
+// A folder of this user's that nobody else can write to (not a link): what is made inside it stays where it is.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A new folder for this report: "<base>/DATE-TIME", with "-2", "-3" ... when crashes come within a second.
-// Built under a ".partial" name and renamed when complete, so a reader never sees half a report.
-std::string MakeReportFolder(const std::string& base, std::string* partial) {
+// Built under a ".partial" name and renamed when complete, so a reader never sees half a report. A base in a
+// shared folder (the temporary one) must be private: someone else's could move our folder and put a link there.
+std::string MakeReportFolder(const std::string& base, bool shared, std::string* partial) {
   mkdir(base.c_str(), 0700);
+  if (shared && !IsPrivateFolder(base)) return "";
   const std::string stamp = Timestamp();
   for (int n = 1; n < 1000; n++) {
     const std::string name = base + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
@@ -171,8 +205,8 @@ int Report(int argc, char** argv) {
 
   MakeConfigDirectory();
   std::string partial;
-  std::string folder = MakeReportFolder(GetConfigDirectory() + "crashes", &partial);
-  if (folder.empty()) folder = MakeReportFolder(GetTempDirectory() + "/" + kGameName + "-crashes", &partial);
+  std::string folder = MakeReportFolder(GetConfigDirectory() + "crashes", false, &partial);
+  if (folder.empty()) folder = MakeReportFolder(GetTempDirectory() + "/" + kGameName + "-crashes", true, &partial);
   if (folder.empty()) {
     printf("%s stopped; no crash report could be written (debug dump: %s)\n", kGameTitle, facts.dump.c_str());
     return 0;
@@ -189,7 +223,7 @@ int Report(int argc, char** argv) {
 
   const std::string recording = facts.dump + kRecordingSuffix;
   std::string recording_text, recording_note;
-  if (!ReadWhole(recording, &recording_text, &problem))
+  if (!ReadOwnFile(recording, &recording_text, &problem))
     recording_note = "none (" + recording + ": " + problem + ")";
   else if (WriteWhole(partial + "/" + kRecordingCopy, recording_text))
     recording_note = std::string("copied as ") + kRecordingCopy + " (the last seconds of input)";

@@ -9,7 +9,7 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
-echo "== release build"
+echo "== release build (at ${SECONDS}s)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
@@ -28,20 +28,22 @@ export DISPLAY=":$(cat "$display_file")"
 rm -f "$display_file"
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
-echo "== Xvfb on $DISPLAY"
+echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
 
-echo "== release tests"
-ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error
+echo "== release tests (at ${SECONDS}s)"
+# A test that hangs fails on its own instead of holding the whole run.
+ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
 
-echo "== fuzzing the decoders, font loading and the recording reader briefly"
+echo "== fuzzing the decoders, font loading and the recording reader briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
 ninja -C build/asan -j"$jobs" unit_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-echo "== sanitizer tests"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error
+echo "== sanitizer tests (at ${SECONDS}s)"
+ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+echo "== done (at ${SECONDS}s)"

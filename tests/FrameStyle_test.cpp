@@ -1,6 +1,7 @@
 // The frame style: text-style constructors and the default text style, the view registries and their clearing
 // order, and the system object building and clearing the style.
 #include "Vell/FrameStyle.h"
+#include "Vell/VellFrameWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,27 @@ TEST_F(FrameStyleTest, InitialisingAgainDeletesTheViewsOfTheFirstStyle) {
   new TestView(ViewFamily::kButton, "first");
   InitDefaultFrameStyle(font_);
   EXPECT_EQ(gDeleted, std::vector<std::string>{"first"});
-  EXPECT_EQ(GetNumRegisteredViews(ViewFamily::kButton), 0);
+  EXPECT_EQ(GetNumRegisteredViews(ViewFamily::kButton), 1);  // the second style's default
+}
+
+TEST_F(FrameStyleTest, TheStyleMakesTheDefaultViewsAndForgetsThemWhenCleared) {
+  EXPECT_EQ(GetDefaultButtonView(), nullptr);
+  InitDefaultFrameStyle(font_);
+  for (ViewFamily family : {ViewFamily::kInputBox, ViewFamily::kArrow, ViewFamily::kWindow, ViewFamily::kButton,
+                            ViewFamily::kSlider})
+    EXPECT_EQ(GetNumRegisteredViews(family), 1) << int(family);
+  ASSERT_NE(GetDefaultInputBoxView(), nullptr);
+  ASSERT_NE(GetDefaultArrowView(), nullptr);
+  ASSERT_NE(GetDefaultWindowView(), nullptr);
+  ASSERT_NE(GetDefaultButtonView(), nullptr);
+  ASSERT_NE(GetDefaultSliderView(), nullptr);
+  EXPECT_EQ(GetDefaultWindowView()->GetTitleStyle(), TextStyle(Color(0, 0, 0, 1), 0.025f, font_, 0));
+  // The slider's arrow buttons look like the other arrows and buttons.
+  EXPECT_EQ(GetDefaultSliderView()->GetArrowView(), GetDefaultArrowView());
+  EXPECT_EQ(GetDefaultSliderView()->GetButtonView(), GetDefaultButtonView());
+  ClearFrameStyle();
+  EXPECT_EQ(GetDefaultSliderView(), nullptr);
+  EXPECT_EQ(GetNumRegisteredViews(ViewFamily::kSlider), 0);
 }
 
 TEST_F(FrameStyleTest, AViewDeletedEarlyLeavesItsRegistry) {

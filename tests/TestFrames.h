@@ -73,6 +73,16 @@ class Box : public VellFrame {
 // Takes whatever it is offered.
 inline Box* Fill(std::string name = "") { return new Box(-1, -1, std::move(name)); }
 
+// Offers its child a fixed size whatever it is offered itself.
+class Offer : public SingleParentFrame {
+ public:
+  Offer(VellFrame* frame, int width, int height) : width_offered(width), height_offered(height) { SetChild(frame); }
+  int width_offered, height_offered;
+
+ protected:
+  void RecomputeSize(int, int) override { SingleParentFrame::RecomputeSize(width_offered, height_offered); }
+};
+
 // A container that records the pings of its child instead of passing them on.
 class PingCatcher : public EditableSingleParentFrame {
  public:

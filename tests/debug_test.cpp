@@ -261,7 +261,7 @@ TEST_F(CrashProcessTest, FailedCheckLogsStackAndTraceDumpsHistoryAndStartsReport
 TEST_F(CrashProcessTest, NullPointerWriteCrashesWithTraceFromTheFault) {
   const ProcessResult result = Run("crash_null", {});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(RegexSearch(result.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"))
+  EXPECT_TRUE(RegexSearch(result.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0\n+[^\n]*\\] crash signal SIGSEGV \\("))
       << result.err;
   EXPECT_GE(TraceLines(result.err).size(), 2u);
   EXPECT_NE(result.err.find("Wrote debug dump to " + tmp_ + "/dnd"), std::string::npos);
@@ -310,12 +310,14 @@ TEST_F(CrashProcessTest, FatalErrorAbortAndStackOverflowEndTheSameWay) {
                                                       ".*Error at .*debug\\.cpp:[0-9]+ - 0"));
   const ProcessResult aborted = Run("crash_check", {"--noreport", "abort"});
   EXPECT_EQ(aborted.exit_code, 1);
-  EXPECT_TRUE(RegexSearch(aborted.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"));
+  EXPECT_TRUE(
+      RegexSearch(aborted.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0\n+[^\n]*\\] crash signal SIGABRT \\("));
   EXPECT_NE(aborted.err.find("  reading block \"door\""), std::string::npos);
   // The handler runs on its own stack, so even an exhausted one is reported.
   const ProcessResult overflow = Run("crash_check", {"--noreport", "overflow"});
   EXPECT_EQ(overflow.exit_code, 1);
-  EXPECT_TRUE(RegexSearch(overflow.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0"));
+  EXPECT_TRUE(
+      RegexSearch(overflow.err, "Error at .*debug_911_on\\.cpp:[0-9]+ - 0\n+[^\n]*\\] crash signal SIGSEGV \\("));
   EXPECT_FALSE(TraceLines(overflow.err).empty());
 }
 

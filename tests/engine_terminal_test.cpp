@@ -302,6 +302,8 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_TRUE(RegexSearch(report, "^input recording: +copied as input\\.rec")) << report;
   EXPECT_EQ(ReadFile(folder + "/input.rec"), ReadFile(wrote[1] + ".rec"));
   EXPECT_FALSE(ReadFile(folder + "/input.rec").empty());
+  // Beside the dump, the recording of what the player did is as private as the dump.
+  EXPECT_EQ(fs::status(wrote[1] + ".rec").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   // The Lua traceback names the function and its line; the native trace has its addresses.
   EXPECT_TRUE(RegexSearch(report, "stage\\.lua:2: in function 'explode'")) << report;
   EXPECT_TRUE(RegexSearch(report, "Native stack trace:\n  [0-9a-f]{16}\n")) << report;
@@ -315,22 +317,37 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_FALSE(HasLineWith(run.Log(), "The game stopped because of an error")) << run.Log();
 }
 
-// The reporter on its own: a dump with a recording beside it, and no dump at all.
+// The reporter on its own: a dump with a recording beside it, a dump with a link where the recording would be
+// (someone else's doing: what it points at must not travel in the report), a crash signal's dump, and no dump.
 TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
+  const std::string dump_text = "[  1f   0.010s   debug.cpp:  12] FATAL EXPLOSION OF FAILURE: texture atlas full\n"
+                                "[  1f   0.010s   debug.cpp:  99] Error at /src/debug.cpp:99 - 0\n"
+                                "[  1f   0.010s   debug.cpp:  80] End of stack\n"
+                                "[  1f   0.010s   debug.cpp:  81]   00000000004011aa\n"
+                                "[  1f   0.010s   debug.cpp:  82] \n";
   const std::string dump = root_ + "/tmp/dndTEST01";
-  WriteFile(dump, "[  1f   0.010s   debug.cpp:  12] FATAL EXPLOSION OF FAILURE: texture atlas full\n"
-                  "[  1f   0.010s   debug.cpp:  99] Error at /src/debug.cpp:99 - 0\n"
-                  "[  1f   0.010s   debug.cpp:  80] End of stack\n"
-                  "[  1f   0.010s   debug.cpp:  81]   00000000004011aa\n"
-                  "[  1f   0.010s   debug.cpp:  82] \n");
+  WriteFile(dump, dump_text);
   WriteFile(dump + ".rec", "recorded input");
+  const std::string linked = root_ + "/tmp/dndTEST02";
+  WriteFile(linked, dump_text);
+  WriteFile(root_ + "/secret", "the player's secret");
+  fs::create_symlink(root_ + "/secret", linked + ".rec");
+  // A crash signal: the line after the failed check names it.
+  const std::string signalled = root_ + "/tmp/dndTEST04";
+  WriteFile(signalled, "[  5f   1.000s debug_911_on.cpp:  31] Error at /src/debug.cpp:99 - 0\n"
+                       "[  5f   1.000s debug_911_on.cpp:  31] crash signal SIGSEGV (Segmentation fault)\n"
+                       "[  5f   1.000s  debug.cpp: 176] End of stack\n");
   struct Case {
     std::string dump;
     std::string reason;
+    bool has_dump;
     bool recording;
+    std::string recording_note;
   } cases[] = {
-      {dump, "texture atlas full", true},
-      {root_ + "/tmp/dndGONE", "unknown (no debug dump to read it from)", false},
+      {dump, "texture atlas full", true, true, "copied as input.rec"},
+      {linked, "texture atlas full", true, false, "none (" + linked + ".rec: a link, not taken)"},
+      {signalled, "crash signal SIGSEGV (Segmentation fault)", true, false, "none ("},
+      {root_ + "/tmp/dndGONE", "unknown (no debug dump to read it from)", false, false, "none ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dump);
@@ -347,11 +364,52 @@ TEST_F(CrashReport, ReporterCopiesTheRecordingAndCopesWithoutADump) {
     const std::string report = ReadFile(folder + "/report.txt");
     EXPECT_TRUE(RegexSearch(report, "^Ovrel Tamsk stopped: " + host_test::EscapeRegex(c.reason) + "$")) << report;
     EXPECT_TRUE(RegexSearch(report, "^failed at: +/src/debug\\.cpp:99$")) << report;
-    EXPECT_EQ(fs::exists(folder + "/debug-dump.txt"), c.recording);
+    EXPECT_TRUE(RegexSearch(report, "^input recording: +" + host_test::EscapeRegex(c.recording_note))) << report;
+    EXPECT_EQ(fs::exists(folder + "/debug-dump.txt"), c.has_dump);
     EXPECT_EQ(fs::exists(folder + "/input.rec") ? ReadFile(folder + "/input.rec") : "",
               c.recording ? "recorded input" : "");
-    if (c.recording) {
+    EXPECT_EQ(report.find("the player's secret"), std::string::npos) << report;
+    if (c.has_dump && c.dump != signalled) {
       EXPECT_TRUE(RegexSearch(report, "^  00000000004011aa$")) << report;
+    }
+  }
+}
+
+// When the configuration folder cannot take the report, it goes to a folder of the user's own in the temporary
+// folder; one that is a link, or that others may write to, is not used.
+TEST_F(CrashReport, ReporterFallsBackToAPrivateTemporaryFolderOnly) {
+  const std::string dump = root_ + "/tmp/dndTEST03";
+  WriteFile(dump, "[  1f   0.010s   debug.cpp:  99] Error at /src/debug.cpp:99 - 0\n");
+  WriteFile(root_ + "/not-a-folder", "");
+  const std::string fallback = root_ + "/tmp/ovrel-crashes";
+  const std::string elsewhere = root_ + "/elsewhere";
+  enum Kind { kFresh, kLink, kOpenToOthers };
+  for (Kind kind : {kFresh, kLink, kOpenToOthers}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(fallback);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    if (kind == kLink) fs::create_directory_symlink(elsewhere, fallback);
+    if (kind == kOpenToOthers) {
+      fs::create_directories(fallback);
+      fs::permissions(fallback, fs::perms::all);
+    }
+    std::string out;
+    EXPECT_EQ(RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME=" + root_ + "/not-a-folder",
+                          "TMPDIR=" + root_ + "/tmp", kReporter, "ovrel", dump, "ovrel-1.1-cygwin", "/src/debug.cpp",
+                          "99", "4096"},
+                         &out),
+              0);
+    if (kind == kFresh) {
+      const std::string folder = WaitForReport(fallback);
+      ASSERT_FALSE(folder.empty()) << out;
+      EXPECT_EQ(out, "Ovrel Tamsk stopped. Crash report: " + folder + "\n");
+    } else {
+      EXPECT_EQ(out, "Ovrel Tamsk stopped; no crash report could be written (debug dump: " + dump + ")\n");
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+      if (kind == kOpenToOthers) {
+        EXPECT_TRUE(fs::is_empty(fallback));
+      }
     }
   }
 }

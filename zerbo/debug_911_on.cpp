@@ -1,6 +1,7 @@
 // debug_911_on: turns crash signals into engine crashes. Installed during static initialisation, so even a
 // fault before main ends with the log, a trace starting at the faulting instruction, and exit code 1.
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,7 +17,7 @@ alignas(16) char gAlternateStack[kAlternateStackSize];
 
 std::atomic<int> gSignalDepth{0};
 
-void OnCrashSignal(int, siginfo_t*, void* context) {
+void OnCrashSignal(int signal_number, siginfo_t*, void* context) {
   // A fault while crashing re-enters (SA_NODEFER) and Crash ends it; one that hits even that path must not
   // loop.
   if (++gSignalDepth > 2) {
@@ -26,7 +27,8 @@ void OnCrashSignal(int, siginfo_t*, void* context) {
     _exit(1);
   }
   SetCrashContext(context);
-  CHECK(0);
+  // Which fault it was: the line a crash report gives as its reason.
+  CHECK_FAILED(Format("crash signal SIG%s (%s)\n", sigabbrev_np(signal_number), strsignal(signal_number)));
 }
 
 bool InstallCrashHandlers() {

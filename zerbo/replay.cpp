@@ -2,7 +2,9 @@
 // frames that the crash path writes.
 #include "replay.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -487,8 +489,15 @@ bool WriteCrashRecording(const std::string& path) {
   EndRecordingOnCrash();
   RecordingHeader header = s.header;
   header.first_frame = s.first_tail_frame;
-  FILE* file = fopen(path.c_str(), "wb");
-  if (!file) return false;
+  // Beside the dump, in a folder others can write to: a new file that only we can read (it holds what the player
+  // typed), never one that someone put there first, nor what a link there points at.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    return false;
+  }
   bool ok = true;
   auto put = [&](const std::string& bytes) {
     ok = ok && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -59,5 +59,5 @@ WindowStepTap& GetReplayStepTap();
 // Crash path, always: ends the file being recorded with the interrupted frame and a crash end mark.
 void EndRecordingOnCrash();
 // Crash path, beside the debug dump: writes the kept frames, the interrupted frame and a crash end mark to path.
-// False when nothing could be written (no session yet, or a file error).
+// False when nothing could be written (no session yet, something already at path, or a file error).
 bool WriteCrashRecording(const std::string& path);

@@ -23,6 +23,7 @@ std::vector<std::string> GetVersionLines();
 // folder's layout.
 std::string GetUsageText(const std::string& program);
 
-// Handles --help and --version (from the command line or the settings file) before anything starts: prints the
-// text to standard output and returns true, and the caller ends the program with exit code 0.
+// Handles --help and --version on the command line before anything starts (the settings file is not read yet,
+// so a line there cannot keep the game from starting): prints the text to standard output and returns true, and
+// the caller ends the program with exit code 0.
 bool PrintInfoRequested(int argc, char** argv);

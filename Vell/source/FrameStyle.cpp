@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Vell/Base.h"
+#include "Vell/DefaultViews.h"
 
 namespace {
 
@@ -32,12 +33,13 @@ const TextStyle& GetDefaultTextStyle() { return DefaultTextStyle(); }
 void InitDefaultFrameStyle(Font* font) {
   ClearFrameStyle();
   DefaultTextStyle() = TextStyle(Color(0, 0, 0, 1), kDefaultTextSize, font, 0);
-  // Default views seam: the eight default views are made here, with the widgets.
+  MakeDefaultViews(font);
 }
 
 void ClearFrameStyle() {
   // The font belongs to the program and may go after this; frames made later fail their font check instead.
   DefaultTextStyle().font = nullptr;
+  ForgetDefaultViews();
   for (int i = 0; i < kNumViewFamilies; i++) {
     std::vector<FrameView*>& registry = Registry(static_cast<ViewFamily>(i));
     // Out of the registry first: the view's destructor takes itself out again, finding nothing.

@@ -244,6 +244,10 @@ class PaddedFrame : public SingleParentFrame {
   std::string GetType() const override { return "PaddedFrame"; }
   void SetPosition(int screen_x, int screen_y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
   void SetPadding(int left, int top, int right, int bottom);
+  int GetLeftPadding() const { return left_; }
+  int GetTopPadding() const { return top_; }
+  int GetRightPadding() const { return right_; }
+  int GetBottomPadding() const { return bottom_; }
 
  protected:
   void RecomputeSize(int rec_width, int rec_height) override;
