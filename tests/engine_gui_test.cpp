@@ -65,7 +65,7 @@ TEST(EngineLoop, ClosingTheWindowSavesTheStateAndExitsWithZero) {
   run.Start();
   ASSERT_TRUE(run.WaitFor("running")) << run.Log();
   ASSERT_TRUE(CloseWindowLikeWindowManager(run.FindWindow()));
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
   std::string log = run.Log();
   EXPECT_EQ(Messages(log, "fuckshit called").size(), 1u) << log;
   EXPECT_EQ(Messages(log, "lua closed").size(), 1u) << log;
