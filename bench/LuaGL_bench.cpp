@@ -1,20 +1,35 @@
 // LuaGL_bench: the cost of a gl call from Lua against a hand-written minimal lua_CFunction making the
 // same GL call, for the numeric calls of immediate mode (gl.Vertex with two numbers, gl.Color with three,
 // gl.TexCoord with two, inside Begin/End) and an enum call (gl.Enable with "BLEND"); and the enum lookup on its
-// own. Needs DISPLAY (Xvfb with Mesa in CI).
+// own. The context is set up as the game window sets up its own (GlInitAll), so every GL call goes through the
+// library's GL statistics hook, as it does in a game: the binding and the minimal function both pay it. A third
+// figure per call, "Raw", calls the GL function's own entry point, past the hook, to show what the hook costs.
+// At the end the program prints the ratios of processor time (medians when run with repetitions; add
+// --benchmark_enable_random_interleaving=true on a busy machine). Needs DISPLAY (Xvfb with Mesa in CI).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "LuaGL_common.h"
+#include "Vell/OpenGl.h"
 
 namespace {
 
 constexpr int kCallsPerIteration = 1000;
+
+// The GL functions themselves, as libepoxy found them before the statistics hook went in.
+PFNGLVERTEX2DPROC gRawVertex2d;
+PFNGLCOLOR3DPROC gRawColor3d;
+PFNGLTEXCOORD2DPROC gRawTexCoord2d;
+PFNGLENABLEPROC gRawEnable;
 
 struct Context {
   SDL_Window* window = nullptr;
@@ -35,6 +50,18 @@ struct Context {
       std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
       std::exit(1);
     }
+    // libepoxy looks each function up at its first call: make those calls now, then keep what they found.
+    glBegin(GL_POINTS);
+    glVertex2d(0, 0);
+    glColor3d(1, 1, 1);
+    glTexCoord2d(0, 0);
+    glEnd();
+    glEnable(GL_BLEND);
+    gRawVertex2d = epoxy_glVertex2d;
+    gRawColor3d = epoxy_glColor3d;
+    gRawTexCoord2d = epoxy_glTexCoord2d;
+    gRawEnable = epoxy_glEnable;
+    GlInitAll();  // as the game window does for each new context: installs the GL statistics hook
     L = luaL_newstate();
     luaL_openlibs(L);
     RegisterGl(L);
@@ -53,6 +80,22 @@ struct Context {
     });
     lua_register(L, "MinimalEnable", [](lua_State*) -> int {
       glEnable(GL_BLEND);
+      return 0;
+    });
+    lua_register(L, "RawVertex", [](lua_State* L) -> int {
+      gRawVertex2d(lua_tonumber(L, 1), lua_tonumber(L, 2));
+      return 0;
+    });
+    lua_register(L, "RawColor", [](lua_State* L) -> int {
+      gRawColor3d(lua_tonumber(L, 1), lua_tonumber(L, 2), lua_tonumber(L, 3));
+      return 0;
+    });
+    lua_register(L, "RawTexCoord", [](lua_State* L) -> int {
+      gRawTexCoord2d(lua_tonumber(L, 1), lua_tonumber(L, 2));
+      return 0;
+    });
+    lua_register(L, "RawEnable", [](lua_State*) -> int {
+      gRawEnable(GL_BLEND);
       return 0;
     });
   }
@@ -96,6 +139,11 @@ void BM_VertexMinimal(benchmark::State& state) {
 }
 BENCHMARK(BM_VertexMinimal);
 
+void BM_VertexRaw(benchmark::State& state) {
+  RunLoop(state, "local V = RawVertex return function(n) for i = 1, n do V(i, 2) end end", true);
+}
+BENCHMARK(BM_VertexRaw);
+
 void BM_ColorBinding(benchmark::State& state) {
   RunLoop(state, "local C = gl.Color return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
 }
@@ -105,6 +153,11 @@ void BM_ColorMinimal(benchmark::State& state) {
   RunLoop(state, "local C = MinimalColor return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
 }
 BENCHMARK(BM_ColorMinimal);
+
+void BM_ColorRaw(benchmark::State& state) {
+  RunLoop(state, "local C = RawColor return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
+}
+BENCHMARK(BM_ColorRaw);
 
 void BM_TexCoordBinding(benchmark::State& state) {
   RunLoop(state, "local T = gl.TexCoord return function(n) for i = 1, n do T(i, 0.5) end end", true);
@@ -116,6 +169,11 @@ void BM_TexCoordMinimal(benchmark::State& state) {
 }
 BENCHMARK(BM_TexCoordMinimal);
 
+void BM_TexCoordRaw(benchmark::State& state) {
+  RunLoop(state, "local T = RawTexCoord return function(n) for i = 1, n do T(i, 0.5) end end", true);
+}
+BENCHMARK(BM_TexCoordRaw);
+
 void BM_EnableBinding(benchmark::State& state) {
   RunLoop(state, "local E = gl.Enable return function(n) for i = 1, n do E('BLEND') end end", false);
 }
@@ -125,6 +183,11 @@ void BM_EnableMinimal(benchmark::State& state) {
   RunLoop(state, "local E = MinimalEnable return function(n) for i = 1, n do E('BLEND') end end", false);
 }
 BENCHMARK(BM_EnableMinimal);
+
+void BM_EnableRaw(benchmark::State& state) {
+  RunLoop(state, "local E = RawEnable return function(n) for i = 1, n do E('BLEND') end end", false);
+}
+BENCHMARK(BM_EnableRaw);
 
 void BM_EnableCommaBinding(benchmark::State& state) {
   RunLoop(state, "local E = gl.Enable return function(n) for i = 1, n do E('BLEND,DITHER') end end", false);
@@ -143,6 +206,55 @@ void BM_GetEnum(benchmark::State& state) {
 }
 BENCHMARK(BM_GetEnum);
 
+// Shows the runs as the console does and keeps each benchmark's processor time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
+      } else {
+        times_[name].push_back(run.GetAdjustedCPUTime());
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The median, or the single run's time; 0 when the benchmark did not run.
+  double Time(const std::string& name) {
+    if (medians_.contains(name)) return medians_[name];
+    std::vector<double>& times = times_[name];
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+  }
+
+  void PrintRatios() {
+    std::printf("\nProcessor time ratios, GL statistics hook installed:\n");
+    std::printf("%-12s %16s %14s %12s\n", "call", "binding/minimal", "hook (min/raw)", "binding/raw");
+    for (const char* call : {"Vertex", "Color", "TexCoord", "Enable"}) {
+      std::string base = std::string("BM_") + call;
+      double binding = Time(base + "Binding"), minimal = Time(base + "Minimal"), raw = Time(base + "Raw");
+      if (binding <= 0 || minimal <= 0 || raw <= 0) continue;
+      std::printf("gl.%-9s %16.2f %14.2f %12.2f\n", call, binding / minimal, minimal / raw, binding / raw);
+    }
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

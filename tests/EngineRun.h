@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -126,11 +127,12 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   if (error != 0) return -1;
   // Bounded: "xdotool search --sync" waits for ever for a window that never comes.
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      ADD_FAILURE() << args[0] << " did not finish within a minute";
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -139,38 +141,6 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Releases every key and mouse button the X server holds down. xdotool that loses its window between a press and
-// its release (a key that ends the program) leaves the key down on the display, and every later window would
-// get it as held at its first focus. Loaded at run time, as below.
-inline void ReleaseHeldInput() {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  if (!x11 || !xtst) return;
-  auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-  auto keymap = reinterpret_cast<int (*)(void*, char*)>(dlsym(x11, "XQueryKeymap"));
-  auto root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
-  auto pointer = reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*,
-                                          int*, unsigned*)>(dlsym(x11, "XQueryPointer"));
-  auto sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-  auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-  auto key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeKeyEvent"));
-  auto button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
-  if (!open || !keymap || !root || !pointer || !sync || !close || !key || !button) return;
-  void* display = open(nullptr);
-  if (!display) return;
-  char keys[32] = {};
-  keymap(display, keys);
-  for (unsigned code = 8; code < 256; ++code)
-    if (keys[code / 8] >> (code % 8) & 1) key(display, code, 0, 0);
-  unsigned long r = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
-  unsigned mask = 0;
-  pointer(display, root(display), &r, &child, &rx, &ry, &wx, &wy, &mask);
-  for (unsigned b = 1; b <= 5; ++b)
-    if (mask & (1u << (7 + b))) button(display, b, 0, 0);
-  sync(display, 0);
-  close(display);
-}
 
 // A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
 // whose crash must end the old way, without a report or a box on the display.
@@ -196,7 +166,6 @@ class EngineRun {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (focused_) ReleaseHeldInput();
   }
 
   // path relative to the runtime folder.
@@ -297,7 +266,7 @@ class EngineRun {
     }
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
-    if (result != 0 || may_fail) ReleaseHeldInput();
+    if (result != 0) ReleaseOnDisplay(args);
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }

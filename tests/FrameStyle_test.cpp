@@ -87,14 +87,23 @@ TEST_F(FrameStyleTest, InitialisingAgainDeletesTheViewsOfTheFirstStyle) {
 TEST_F(FrameStyleTest, TheStyleMakesTheDefaultViewsAndForgetsThemWhenCleared) {
   EXPECT_EQ(GetDefaultButtonView(), nullptr);
   InitDefaultFrameStyle(font_);
-  for (ViewFamily family : {ViewFamily::kInputBox, ViewFamily::kArrow, ViewFamily::kWindow, ViewFamily::kButton,
-                            ViewFamily::kSlider})
-    EXPECT_EQ(GetNumRegisteredViews(family), 1) << int(family);
+  // One of each family; the menu view's own text-prompt view is a second one of its family.
+  for (int family = 0; family < kNumViewFamilies; family++)
+    EXPECT_EQ(GetNumRegisteredViews(ViewFamily(family)), family == int(ViewFamily::kTextPrompt) ? 2 : 1) << family;
   ASSERT_NE(GetDefaultInputBoxView(), nullptr);
   ASSERT_NE(GetDefaultArrowView(), nullptr);
   ASSERT_NE(GetDefaultWindowView(), nullptr);
   ASSERT_NE(GetDefaultButtonView(), nullptr);
   ASSERT_NE(GetDefaultSliderView(), nullptr);
+  ASSERT_NE(GetDefaultTextPromptView(), nullptr);
+  ASSERT_NE(GetDefaultMenuView(), nullptr);
+  ASSERT_NE(GetDefaultDialogView(), nullptr);
+  EXPECT_NE(GetDefaultMenuView()->GetTextPromptView(), GetDefaultTextPromptView());
+  // The dialog view draws with the other default views.
+  EXPECT_EQ(GetDefaultDialogView()->GetButtonView(), GetDefaultButtonView());
+  EXPECT_EQ(GetDefaultDialogView()->GetTextPromptView(), GetDefaultTextPromptView());
+  EXPECT_EQ(GetDefaultDialogView()->GetButtonTextStyle(), TextStyle(Color(0, 0, 0.25f, 1), 0.025f, font_, 0));
+  EXPECT_EQ(GetDefaultTextPromptView()->GetTextStyle(), TextStyle(Color(0, 0, 0.5f, 1), 0.025f, font_, 0));
   EXPECT_EQ(GetDefaultWindowView()->GetTitleStyle(), TextStyle(Color(0, 0, 0, 1), 0.025f, font_, 0));
   // The slider's arrow buttons look like the other arrows and buttons.
   EXPECT_EQ(GetDefaultSliderView()->GetArrowView(), GetDefaultArrowView());

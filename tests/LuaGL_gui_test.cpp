@@ -46,7 +46,10 @@ const Case kCases[] = {
     {"LoadIdentity", "gl.LoadIdentity()", nullptr, nullptr},
     {"PushMatrix", "gl.PushMatrix() gl.PopMatrix()", nullptr, nullptr},
     {"PopMatrix", "gl.PopMatrix({})", nullptr, nullptr},
-    {"End", "gl.End()", nullptr, nullptr},
+    // End after a Begin: libepoxy counts Begin and End calls for the whole process and, at a count of zero,
+    // looks a function up on its first call by querying GL, which inside Begin/End raises INVALID_OPERATION.
+    // An End without a Begin would leave the count one too low for every later test.
+    {"End", "gl.Begin('POINTS') gl.End(true, {})", nullptr, nullptr},
     {"EndList", "gl.EndList()", nullptr, nullptr},
     {"InitNames", "gl.InitNames()", nullptr, nullptr},
     {"PopName", "gl.PopName()", nullptr, nullptr},
@@ -429,10 +432,16 @@ TEST_F(LuaGlFixture, StateReadBack) {
   EXPECT_EQ(Run("gl.TexCoord('0.125', 2)"), "");
   glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
   EXPECT_FLOAT_EQ(color[0], 0.125f);
+  EXPECT_EQ(Run("gl.TexCoord('0', 0)"), "");  // a zero is asked again whether it was a number
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, color);
+  EXPECT_FLOAT_EQ(color[0], 0.0f);
   EXPECT_EQ(Run("gl.Color()"), "");
   EXPECT_TRUE(EndsWith(Run("gl.Vertex(1, 'x')"), ArgText("Vertex")));
   EXPECT_TRUE(EndsWith(Run("gl.Vertex(nil, 1)"), ArgText("Vertex")));
-  EXPECT_EQ(Run("gl.Color({0.5, 0.5, 0.5}, 'ignored', 1)"), "");  // a table first: the table form
+  // A table first is the table form; inside Begin/End it must leave no GL error.
+  EXPECT_EQ(Run("gl.Begin('POINTS') gl.Vertex({1, 2}, 3) gl.End()"), "");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(Run("gl.Color({0.5, 0.5, 0.5}, 'ignored', 1)"), "");
   glGetFloatv(GL_CURRENT_COLOR, color);
   EXPECT_FLOAT_EQ(color[1], 0.5f);
   EXPECT_TRUE(EndsWith(Run("gl.Color(1, {}, 1)"), ArgText("Color")));

@@ -165,19 +165,23 @@ class WidgetWindow : public ::testing::Test {
   // Runs xdotool on this test's window, focused first, stepping the window meanwhile. Keyboard focus and the
   // pointer belong to the whole display: test processes take turns through a lock file.
   void Xdotool(std::vector<std::string> args, bool on_window = true) {
+    Focus();
+    Run(std::move(args), on_window);
+  }
+  // Gives the window the display's keyboard focus. The step that sees a focus change drops its input, so the
+  // focus comes first, in a run of its own.
+  void Focus() {
     if (lock_fd_ < 0) {
       std::string lock_path = ::testing::TempDir() + "zerbo_input_display" + getenv("DISPLAY") + ".lock";
       lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(lock_fd_, 0);
       ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
     }
-    // The step that sees a focus change drops its input, so the focus comes first, in a run of its own.
     for (int attempt = 0; attempt < 5 && !GetWindow()->IsInFocus(); ++attempt) {
       Run({"windowfocus", "--sync", "%1"});
       WaitUntil([] { return GetWindow()->IsInFocus(); }, 2000);
       Settle();
     }
-    Run(std::move(args), on_window);
   }
   // With on_window, the commands follow a search for the window and address it; mouse buttons go without, to
   // wherever the pointer is, as a real button press does (an addressed one is a synthetic event, whose button

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -74,6 +75,12 @@ class Gallery {
     ASSERT_GT(pid_, 0);
   }
 
+  // The end of everything it wrote, for failure messages.
+  std::string Tail() const {
+    std::string text = ReadFile(log_);
+    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+  }
+
   // The gallery's own lines (the library's log lines start with "[").
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
@@ -128,6 +135,7 @@ class Gallery {
                                   "--name",  "Widget gallery", "windowfocus", "--sync", "%1"};
     args.insert(args.end(), commands.begin(), commands.end());
     int result = RunProgram(args);
+    if (result != 0) ReleaseOnDisplay(commands);
     if (!may_fail) {
       EXPECT_EQ(result, 0) << "xdotool failed";
     }
@@ -137,6 +145,16 @@ class Gallery {
   void Mouse(std::vector<std::string> commands) {
     commands.insert(commands.begin(), "xdotool");
     EXPECT_EQ(RunProgram(commands), 0) << "xdotool failed";
+  }
+
+  // Presses Escape until the gallery ends (the step that sees a focus change drops its input); the exit code,
+  // -1 for a signal or a timeout.
+  int Quit() {
+    for (int attempt = 0; attempt < 4; attempt++) {
+      OnWindow({"key", "Escape"}, true);
+      if (WaitFor([this] { return HasExited(); }, 10)) break;
+    }
+    return Wait();
   }
 
   // The exit code, -1 for a signal or a timeout.
@@ -163,14 +181,19 @@ class Gallery {
 TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
   Gallery gallery;
   gallery.Start();
-  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.Widgets().size() >= 5; }));
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.Widgets().size() >= 17; }));
   std::map<std::string, Rect> widgets = gallery.Widgets();
-  for (const char* name : {"alpha", "beta", "gamma", "slider", "text"}) {
+  for (const char* name : {"alpha", "beta", "gamma", "slider", "text", "name", "level", "fruit", "message", "okay",
+                           "okaycancel", "yesno", "yesnocancel", "string", "stringcancel", "integer",
+                           "integercancel"}) {
     ASSERT_TRUE(widgets.count(name)) << name;
-    EXPECT_GT(widgets[name].width, 0) << name;
-    EXPECT_GT(widgets[name].height, 0) << name;
-    EXPECT_GE(widgets[name].x, 0) << name;
-    EXPECT_LE(widgets[name].x + widgets[name].width, 800) << name;
+    const Rect& r = widgets[name];
+    EXPECT_GT(r.width, 0) << name;
+    EXPECT_GT(r.height, 0) << name;
+    EXPECT_GE(r.x, 0) << name;
+    EXPECT_GE(r.y, 0) << name;
+    EXPECT_LE(r.x + r.width, 1024) << name;
+    EXPECT_LE(r.y + r.height, 700) << name;
   }
 
   // A click on a button.
@@ -183,19 +206,21 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
       [&] { return gallery.HasLine("pressed alpha"); }));
 
   // A drag of the slider's tab from its start to the middle of the track. The bar's buttons are as long as the
-  // bar is thick, so the tab starts one thickness in.
+  // bar is thick, so the tab starts one thickness in. The button stays down until the gallery reports the move:
+  // events that reach a slow program together could otherwise end the drag before it saw the pointer move.
   const Rect& slider = widgets["slider"];
   auto moved = [&] {
     return gallery.Has([](const std::string& line) { return line.rfind("slider slider ", 0) == 0; });
   };
-  EXPECT_TRUE(gallery.Until(
+  ASSERT_TRUE(gallery.Until(
       [&] {
+        gallery.Mouse({"mouseup", "1"});  // what an unnoticed attempt left held
         gallery.MoveTo(slider.x + slider.height + 3, slider.CenterY());
         gallery.Mouse({"mousedown", "1"});
         gallery.MoveTo(slider.CenterX(), slider.CenterY());
-        gallery.Mouse({"mouseup", "1"});
       },
       moved));
+  gallery.Mouse({"mouseup", "1"});
   std::string last;
   for (const std::string& line : gallery.Lines())
     if (line.rfind("slider slider ", 0) == 0) last = line;
@@ -217,9 +242,69 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
       [&] { return gallery.Has([](const std::string& line) { return line.rfind("scrolled text ", 0) == 0; }); }));
 
   // Escape ends it.
-  gallery.OnWindow({"key", "Escape"}, true);
-  EXPECT_EQ(gallery.Wait(), 0);
+  EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
   EXPECT_FALSE(gallery.HasLine("pressed beta"));
+}
+
+TEST(Gallery, TypingMenusAndDialogsAreReported) {
+  Gallery gallery;
+  gallery.Start();
+  const char* kNames[] = {"name", "level", "fruit", "string", "yesno"};
+  ASSERT_TRUE(gallery.WaitFor([&] {
+    std::map<std::string, Rect> widgets = gallery.Widgets();
+    for (const char* name : kNames)
+      if (!widgets.count(name)) return false;
+    return true;
+  }));
+  std::map<std::string, Rect> widgets = gallery.Widgets();
+
+  // Typing over the string prompt's whole text. Selecting it all first makes a retry type the same again.
+  const Rect& name = widgets["name"];
+  ASSERT_TRUE(gallery.Until(
+      [&] {
+        gallery.MoveTo(name.CenterX(), name.CenterY());
+        gallery.Mouse({"click", "1"});
+        gallery.OnWindow({"key", "End", "shift+Home"});
+        gallery.OnWindow({"type", "Bob"});
+      },
+      [&] { return gallery.HasLine("prompt name Bob"); }));
+  EXPECT_FALSE(gallery.HasLine("pressed beta")) << "a letter typed into a prompt pressed a button";
+
+  // The integer prompt keeps its upper limit of 100.
+  const Rect& level = widgets["level"];
+  gallery.MoveTo(level.CenterX(), level.CenterY());
+  gallery.Mouse({"click", "1"});
+  gallery.OnWindow({"key", "End", "shift+Home"});
+  gallery.OnWindow({"type", "500"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("prompt level 100"); }));
+  EXPECT_FALSE(gallery.HasLine("prompt level 500"));
+
+  // A menu item out of view, chosen by its first letter and confirmed with Enter.
+  const Rect& fruit = widgets["fruit"];
+  gallery.MoveTo(fruit.CenterX(), fruit.CenterY());
+  gallery.Mouse({"click", "1"});
+  gallery.OnWindow({"key", "K"});
+  gallery.OnWindow({"key", "Return"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("menu fruit Kiwi"); }));
+
+  // A string dialog: typed into and confirmed with Enter.
+  const Rect& string = widgets["string"];
+  gallery.MoveTo(string.CenterX(), string.CenterY());
+  gallery.Mouse({"click", "1"});
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed string"); }));
+  gallery.OnWindow({"type", "Zed"});
+  gallery.OnWindow({"key", "Return"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog string Zed"); }));
+
+  // A yes/no dialog answered by its hot key N.
+  const Rect& yesno = widgets["yesno"];
+  gallery.MoveTo(yesno.CenterX(), yesno.CenterY());
+  gallery.Mouse({"click", "1"});
+  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed yesno"); }));
+  gallery.OnWindow({"key", "n"});
+  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog yesno 1"); }));
+
+  EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ Recording Sample() {
   motion.dx = -7;
   motion.dy = 3;
   motion.caps_lock = true;
-  f1.steps.push_back(Step(16, {Report(995, 590, 410, kKeyA, 1), motion, Report(1003, 600, 400)}));
+  OsInputEvent typed = Report(996, 590, 410);
+  typed.text = "\xc3\xa9a";  // typed text follows its key
+  f1.steps.push_back(Step(16, {Report(995, 590, 410, kKeyA, 1), typed, motion, Report(1003, 600, 400)}));
   f1.steps.back().input_reset = true;
   f1.has_loop_ms = true;
   f1.loop_ms = 17;
@@ -90,6 +92,7 @@ void ExpectSameReport(const OsInputEvent& a, const OsInputEvent& b) {
   EXPECT_EQ(a.cursor_y, b.cursor_y);
   EXPECT_EQ(a.num_lock, b.num_lock);
   EXPECT_EQ(a.caps_lock, b.caps_lock);
+  EXPECT_EQ(a.text, b.text);
 }
 
 void ExpectSame(const Recording& a, const Recording& b) {
@@ -143,6 +146,14 @@ TEST(Recording, WhatIsWrittenReadsBackTheSame) {
     std::string error;
     ASSERT_TRUE(DecodeRecording(Encode(written), kVersion, &read, &error)) << error;
     ExpectSame(written, read);
+  }
+}
+
+TEST(Recording, TypedTextHasALimit) {
+  for (size_t length : {size_t(kMaxReportText), size_t(kMaxReportText + 1)}) {
+    Recording written = Sample();
+    written.frames[0].steps[0].reports[1].text = std::string(length, 'x');
+    EXPECT_EQ(DecodeError(Encode(written)).empty(), length <= size_t(kMaxReportText)) << length;
   }
 }
 

@@ -1618,19 +1618,23 @@ int GatherNumbers(lua_State* L, const char* fn, int from, int max, double* out) 
   return std::max(n, 0);
 }
 
-// Vertex, Color and TexCoord run once per vertex: each first tries the common count of plain numbers, read with
-// one lua_tonumberx apiece (a number, or a string that converts to one, as the general path accepts), and leaves
-// everything else to the general path out of line.
+// Vertex, Color and TexCoord run once per vertex: each first tries the common count of plain numbers (a number,
+// or a string that converts to one, as the general path accepts), and leaves everything else to the general path
+// out of line. lua_tonumber gives 0 for anything it cannot convert, so only a 0 needs asking whether it was a
+// number: the usual call costs one lua_tonumber per argument, as a hand-written function would.
 template <int kCount>
-bool ReadExactly(lua_State* L, double* v) {
+[[gnu::always_inline]] inline bool ReadExactly(lua_State* L, double* v) {
   if (lua_gettop(L) != kCount) return false;
-  bool all = true;
+#pragma GCC unroll 4
   for (int i = 0; i < kCount; ++i) {
-    int is_number;
-    v[i] = lua_tonumberx(L, i + 1, &is_number);
-    all = all && is_number;
+    v[i] = lua_tonumber(L, i + 1);
+    if (v[i] == 0) {
+      int is_number;
+      lua_tonumberx(L, i + 1, &is_number);
+      if (!is_number) return false;
+    }
   }
-  return all;
+  return true;
 }
 
 [[gnu::noinline]] int VertexGeneral(lua_State* L) {

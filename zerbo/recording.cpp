@@ -19,7 +19,7 @@ constexpr char kEndTag = 'Z';
 // Flag bits of frames, steps and reports.
 constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasOutsideReads = 8;
 constexpr uint64_t kInFocus = 1, kFocusChanged = 2, kMinimized = 4, kInputReset = 8;
-constexpr uint64_t kHasKey = 1, kNumLock = 2, kCapsLock = 4;
+constexpr uint64_t kHasKey = 1, kNumLock = 2, kCapsLock = 4, kHasText = 8;
 
 // Limits on what a recording may hold. Live runs stay far inside them; they keep a damaged or hostile file from
 // overflowing the input object's sums or making it tick for days.
@@ -81,8 +81,9 @@ void EncodeStep(const WindowStepInput& step, std::string* out) {
   // Times and the pointer change little from report to report: each is stored as the change from the one before.
   int64_t time = 0, x = 0, y = 0;
   for (const OsInputEvent& report : step.reports) {
-    bool has_key = report.key != kNoKey;
-    PutVarint(out, (has_key ? kHasKey : 0) | (report.num_lock ? kNumLock : 0) | (report.caps_lock ? kCapsLock : 0));
+    bool has_key = report.key != kNoKey, has_text = !has_key && !report.text.empty();
+    PutVarint(out, (has_key ? kHasKey : 0) | (report.num_lock ? kNumLock : 0) | (report.caps_lock ? kCapsLock : 0) |
+                       (has_text ? kHasText : 0));
     if (has_key) {
       PutSigned(out, report.key.device);
       PutSigned(out, report.key.index);
@@ -92,6 +93,7 @@ void EncodeStep(const WindowStepInput& step, std::string* out) {
     } else {
       PutSigned(out, report.dx);
       PutSigned(out, report.dy);
+      if (has_text) PutString(out, report.text);
     }
     PutSigned(out, report.time - time);
     PutSigned(out, report.cursor_x - x);
@@ -222,7 +224,7 @@ void DecodeStep(Reader& in, DecodeTotals& totals, WindowStepInput* step) {
   int64_t time = 0, x = 0, y = 0;
   for (uint64_t i = 0; i < count && in.ok(); ++i) {
     OsInputEvent report;
-    uint64_t report_flags = in.Unsigned("report flags", 7);
+    uint64_t report_flags = in.Unsigned("report flags", 15);
     report.num_lock = report_flags & kNumLock;
     report.caps_lock = report_flags & kCapsLock;
     if (report_flags & kHasKey) {
@@ -233,12 +235,18 @@ void DecodeStep(Reader& in, DecodeTotals& totals, WindowStepInput* step) {
       memcpy(&report.amount, &bits, sizeof bits);
       if (in.ok() && !IsValidReportKey(report.key)) in.Fail("a report of an unknown key");
       if (in.ok() && !(std::fabs(report.amount) <= kMaxAmount)) in.Fail("a report amount out of range");
+      if (report_flags & kHasText) in.Fail("typed text in a key report");
     } else {
       report.dx = int(in.Signed("mouse motion", -kMaxMotion, kMaxMotion));
       report.dy = int(in.Signed("mouse motion", -kMaxMotion, kMaxMotion));
       totals.motion_x += std::abs(report.dx);
       totals.motion_y += std::abs(report.dy);
       if (totals.motion_x > kMaxTotalMotion || totals.motion_y > kMaxTotalMotion) in.Fail("too much mouse motion");
+      if (report_flags & kHasText) {
+        report.text = in.String("typed text");
+        if (in.ok() && (report.text.empty() || report.text.size() > size_t(kMaxReportText)))
+          in.Fail("typed text of a wrong length");
+      }
     }
     time += in.Signed("report time", -2 * kMaxTime, 2 * kMaxTime);
     x += in.Signed("pointer position", -2 * kMaxCoordinate, 2 * kMaxCoordinate);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Vell/Font.h"
 #include "Vell/OpenGl.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameText.h"
@@ -26,6 +27,9 @@ struct Defaults {
   DefaultWindowView* window = nullptr;
   DefaultButtonView* button = nullptr;
   DefaultSliderView* slider = nullptr;
+  DefaultTextPromptView* text_prompt = nullptr;
+  DefaultMenuView* menu = nullptr;
+  DefaultDialogView* dialog = nullptr;
 };
 Defaults gDefaults;
 
@@ -54,6 +58,10 @@ void MakeDefaultViews(Font* font) {
   gDefaults.window = new DefaultWindowView(font);
   gDefaults.button = new DefaultButtonView();
   gDefaults.slider = new DefaultSliderView(gDefaults.arrow, gDefaults.button);
+  gDefaults.text_prompt = new DefaultTextPromptView(font);
+  gDefaults.menu = new DefaultMenuView(font);
+  gDefaults.dialog = new DefaultDialogView(font, gDefaults.text_prompt, gDefaults.input_box, gDefaults.window,
+                                           gDefaults.button, gDefaults.slider);
 }
 
 void ForgetDefaultViews() { gDefaults = Defaults(); }
@@ -63,6 +71,9 @@ ArrowView* GetDefaultArrowView() { return gDefaults.arrow; }
 WindowView* GetDefaultWindowView() { return gDefaults.window; }
 ButtonView* GetDefaultButtonView() { return gDefaults.button; }
 SliderView* GetDefaultSliderView() { return gDefaults.slider; }
+TextPromptView* GetDefaultTextPromptView() { return gDefaults.text_prompt; }
+MenuView* GetDefaultMenuView() { return gDefaults.menu; }
+DialogView* GetDefaultDialogView() { return gDefaults.dialog; }
 
 void DrawBevel(int x1, int y1, int x2, int y2, int left, int right, const Color& border, const Color& highlight,
                const Color& shadow) {
@@ -240,4 +251,86 @@ void DefaultSliderView::Render(int x1, int y1, int x2, int y2, bool is_horizonta
     DrawLine(x1, y1, x1, y2);
     DrawLine(x2, y1, x2, y2);
   }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text prompt
+
+DefaultTextPromptView::DefaultTextPromptView(Font* font, const Color& selection_color)
+    : selection(selection_color), text_style(Color(0, 0, 0.5f, 1), kDefaultTextSize, font, 0) {}
+
+void DefaultTextPromptView::GetPadding(int, int, const TextFrame* text, int* left, int* top, int* right,
+                                       int* bottom) {
+  *left = 1;
+  *top = *bottom = 0;
+  const TextRenderer* renderer = text->GetRenderer();
+  *right = renderer ? renderer->GetCharWidth('|', true, true) - 1 : 0;
+}
+
+float DefaultTextPromptView::CursorAlpha(int t) {
+  if (t <= 400) return 1;
+  if (t <= 500) return 1 - (t - 400) / 100.0f;
+  if (t <= 900) return 0;
+  return (t - 900) / 100.0f;
+}
+
+void DefaultTextPromptView::Render(int x1, int y1, int, int y2, int cursor_pos, int* blink_timer, int start,
+                                   int end, bool is_in_focus, const TextFrame* text) {
+  const std::string& s = text->GetText();
+  TextRenderer* renderer = text->GetRenderer();
+  int n = (int)s.size();
+  std::vector<int> pos(n + 1, 0);
+  for (int i = 0; i < n; i++)
+    pos[i + 1] = pos[i] + (renderer ? renderer->GetCharWidth(s[i], i == 0, i == n - 1) : 0);
+  *blink_timer %= 1000;
+  Color cursor_color = cursor;
+  cursor_color.a *= CursorAlpha(*blink_timer);
+  start = std::clamp(start, 0, n);
+  end = std::clamp(end, 0, n);
+  if (start != end) {
+    SetColor(selection);
+    FillRectangle(text->GetX() + pos[start], y1, text->GetX() + pos[end] - 1, y2);
+  }
+  if (text->IsVisible()) text->Render();
+  if (is_in_focus && renderer) renderer->Print(x1 + pos[std::clamp(cursor_pos, 0, n)], y1, "|", cursor_color);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Menu
+
+DefaultMenuView::DefaultMenuView(Font* font)
+    : text_style(Color(0, 0, 0, 1), kDefaultTextSize, font, 0),
+      text_prompt_view_(new DefaultTextPromptView(font, Color(0.75f, 0.75f, 1, 1))) {}
+
+void DefaultMenuView::GetItemPadding(int, int, int* left, int* top, int* right, int* bottom) {
+  *left = *top = *right = *bottom = 1;
+}
+
+void DefaultMenuView::Render(int, int, int, int, int sx1, int sy1, int sx2, int sy2, bool is_in_focus,
+                             const std::vector<const VellFrame*>& visible_items) {
+  // No background of its own; the selection is a coloured cell.
+  SetColor(is_in_focus ? selection : unfocused_selection);
+  FillRectangle(sx1, sy1, sx2, sy2);
+  for (const VellFrame* item : visible_items)
+    if (item->IsVisible()) item->Render();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Dialog
+
+DefaultDialogView::DefaultDialogView(Font* font, TextPromptView* text_prompt_view, InputBoxView* input_box_view,
+                                     WindowView* window_view, ButtonView* button_view, SliderView* slider_view)
+    : text_style(Color(0, 0, 0, 1), kDefaultTextSize, font, 0),
+      button_text_style(Color(0, 0, 0.25f, 1), kDefaultTextSize, font, 0),
+      text_prompt_view_(text_prompt_view),
+      input_box_view_(input_box_view),
+      window_view_(window_view),
+      button_view_(button_view),
+      slider_view_(slider_view) {}
+
+void DefaultDialogView::GetPadding(float* left, float* top, float* right, float* bottom) {
+  *left = padding[0];
+  *top = padding[1];
+  *right = padding[2];
+  *bottom = padding[3];
 }

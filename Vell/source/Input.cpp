@@ -707,6 +707,8 @@ void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& os_events
       if (report.key == kNoKey) {
         mouse_dx_ += report.dx;
         mouse_dy_ += report.dy;
+        // Typed text follows the key press that made it; only the focused frames take it.
+        if (!report.text.empty()) window_->HandleKeyEvent(KeyEvent::Text(report.text));
       } else {
         ASSERT(!os_events[i].key.IsDerivedKey());
         OnKeyReport(report.key, report.amount);

@@ -378,6 +378,11 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
       report.key = MouseButtonKey(event.button.button);
       report.amount = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
       break;
+    case SDL_TEXTINPUT: {
+      size_t length = strnlen(event.text.text, std::min<size_t>(sizeof event.text.text, kMaxReportText));
+      report.text.assign(event.text.text, length);
+      break;
+    }
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
       report.key = notches > 0 ? kKeyMouseWheelUp : kKeyMouseWheelDown;
@@ -405,7 +410,7 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
   report.caps_lock = data->caps_lock;
   // A motion report with no key and no motion carries nothing; an unmapped key or button is ignored.
   bool is_motion = event.type == SDL_MOUSEMOTION;
-  if (is_motion || report.key != kNoKey) QueueReport(data, report);
+  if (is_motion || report.key != kNoKey || !report.text.empty()) QueueReport(data, report);
   OsReleaseMutex(data->mutex);
 }
 

@@ -5,6 +5,10 @@
 //   pressed NAME                   a button was clicked
 //   slider NAME VALUE              a slider moved
 //   scrolled NAME Y                a scrolling frame scrolled
+//   prompt NAME TEXT               a prompt's text changed
+//   menu NAME ITEM                 a menu item was confirmed
+//   dialog NAME RESULT             a dialog ended: its result code, or the text or number of an Okay-only prompt
+//                                  dialog (an Okay/Cancel prompt dialog adds the text or number after the code)
 // Escape or closing the window ends it with exit code 0.
 //
 //   gallery [font file]
@@ -23,7 +27,7 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kWidth = 1024, kHeight = 700;
 
 const char kStory[] =
     "A scrolling frame shows part of a larger frame. This one holds marked-up text, wrapped to the width it is "
@@ -36,9 +40,75 @@ const char kStory[] =
     "tab, white input boxes and a window with a shaded title bar.\n\n"
     "The buttons above have hot keys: A, B and G press them wherever the focus is.";
 
+// A menu item that is only a label: confirming it is reported and ends the confirmation at once.
+class LabelItem : public GuiMenuItem {
+ public:
+  LabelItem(const std::string& label, std::vector<std::string>* confirmed)
+      : GuiMenuItem(new TextFrame(label, GetDefaultMenuView()->GetTextStyle()), label), confirmed_(confirmed) {}
+  void OnConfirmChange(bool is_selected, bool is_confirmed, int* action) override {
+    if (!is_selected || !is_confirmed) return;
+    confirmed_->push_back(GetText());
+    *action = kMenuEndConfirmation;
+  }
+
+ private:
+  std::vector<std::string>* confirmed_;
+};
+
+// The dialog kinds, each behind a button.
+enum class DialogKind {
+  kMessage, kOkay, kOkayCancel, kYesNo, kYesNoCancel, kString, kStringCancel, kInteger, kIntegerCancel
+};
+const struct {
+  const char* name;
+  const char* label;
+  DialogKind kind;
+} kDialogButtons[] = {
+    {"message", "Message", DialogKind::kMessage},
+    {"okay", "Okay", DialogKind::kOkay},
+    {"okaycancel", "Okay/Cancel", DialogKind::kOkayCancel},
+    {"yesno", "Yes/No", DialogKind::kYesNo},
+    {"yesnocancel", "Yes/No/Cancel", DialogKind::kYesNoCancel},
+    {"string", "String", DialogKind::kString},
+    {"stringcancel", "String/Cancel", DialogKind::kStringCancel},
+    {"integer", "Integer", DialogKind::kInteger},
+    {"integercancel", "Integer/Cancel", DialogKind::kIntegerCancel},
+};
+
+// Runs a dialog of the kind (its own loop) and gives what it ended with, as the gallery reports it.
+std::string RunDialogOfKind(DialogKind kind) {
+  switch (kind) {
+    case DialogKind::kMessage:
+      return Format("%d", MessageDialog("Message", "A dialog with every button: Y, N, Enter and Escape answer it.",
+                                        true, true, true, true));
+    case DialogKind::kOkay: return Format("%d", OkayDialog("Okay", "Enter or a click on Okay closes this."));
+    case DialogKind::kOkayCancel: return Format("%d", OkayCancelDialog("Okay or Cancel", "Go on?"));
+    case DialogKind::kYesNo: return Format("%d", YesNoDialog("Yes or No", "Do you like this gallery?"));
+    case DialogKind::kYesNoCancel: return Format("%d", YesNoCancelDialog("Yes, No or Cancel", "Save first?"));
+    case DialogKind::kString: return StringPromptOkayDialog("String", "What is your name?", "Name:", "", 20);
+    case DialogKind::kStringCancel: {
+      std::string text;
+      int code = StringPromptOkayCancelDialog("String or Cancel", "What is your quest?", "Quest:", "", 30, &text);
+      return Format("%d %s", code, text.c_str());
+    }
+    case DialogKind::kInteger:
+      return Format("%d", IntegerPromptOkayDialog("Integer", "How many (0 to 99)?", "Count:", 5, 0, 99));
+    case DialogKind::kIntegerCancel: {
+      int value = 0;
+      int code = IntegerPromptOkayCancelDialog("Integer or Cancel", "Which level (-10 to 10)?", "Level:", 0, -10, 10,
+                                               &value);
+      return Format("%d %d", code, value);
+    }
+  }
+  return "";
+}
+
 // Everything the gallery reports on, by name.
 struct Widgets {
   std::vector<std::pair<std::string, ButtonFrame*>> buttons;
+  std::vector<std::pair<std::string, DialogKind>> dialogs;  // by the names of their buttons
+  std::vector<std::pair<std::string, BaseTextPromptFrame*>> prompts;
+  std::vector<std::string> menu_confirmed;  // labels of the fruit menu's confirmed items, not yet reported
   std::vector<std::pair<std::string, SliderFrame*>> sliders;
   std::vector<std::pair<std::string, UnfocusableScrollingFrame*>> scrollers;
   // Frames whose rectangles are listed after the first layout.
@@ -118,20 +188,60 @@ VellFrame* Build(Widgets* widgets, Image* picture, Image* tile) {
   SliderFrame* slider = new SliderFrame(false, 10, 100, 0);
   widgets->sliders.emplace_back("slider", slider);
   widgets->listed.emplace_back("slider", slider);
-  VellFrame* sliders = Row({Label("Slider"), new FocusFrame(new RecWidthFrame(slider, 0.5f))});
+  VellFrame* sliders = Row({Label("Slider"), new FocusFrame(new RecWidthFrame(slider, 0.3f))});
 
   // Text taller than its view.
   ScrollingFrame* scrolling =
       new ScrollingFrame(new FancyTextFrame(kStory, true, 0.0f, TextStyle(Color(0, 0, 0, 1), 0.028f)));
   widgets->scrollers.emplace_back("text", scrolling->GetScroller());
   widgets->listed.emplace_back("text", scrolling);
-  VellFrame* scroller = Row({Label("Scrolling"), new RecSizeFrame(scrolling, 0.6f, 0.25f)});
+  VellFrame* scroller = Row({Label("Scrolling"), new RecSizeFrame(scrolling, 0.33f, 0.22f)});
 
-  ColFrame* column = new ColFrame(5);
-  column->GetTable()->SetPadding(0, 0.025f);
-  VellFrame* rows[] = {boxes, pictures, buttons, sliders, scroller};
-  for (int i = 0; i < 5; i++) column->GetTable()->SetCell(0, i, rows[i], {}, {}, 0.0f, 0.5f);
-  return new WindowFrame(new ScalingPaddedFrame(column, 0.02f, 0.02f, 0.02f, 0.02f), "Widget gallery");
+  // Prompts: a name of at most 16 characters, a level from -10 to 100.
+  auto* name = new StringPromptWidget("Ann", 16, 0.2f);
+  auto* level = new IntegerPromptWidget(1, -10, 100, 0.08f);
+  widgets->prompts.emplace_back("name", name->GetPrompt());
+  widgets->prompts.emplace_back("level", level->GetPrompt());
+  widgets->listed.emplace_back("name", name);
+  widgets->listed.emplace_back("level", level);
+  VellFrame* prompts = Row({Label("Prompts"), name, level});
+
+  // A menu taller than its view: page it, type the first letters, confirm with Enter or a second click.
+  const char* kFruit[] = {"Apple",  "Apricot", "Banana", "Blueberry", "Cherry",    "Date",  "Elderberry",
+                          "Fig",    "Grape",   "Kiwi",   "Lemon",     "Mango",     "Melon", "Nectarine",
+                          "Orange", "Peach",   "Pear",   "Plum",      "Raspberry", "Strawberry"};
+  auto* menu = new MenuFrame(2, true);
+  for (const char* fruit : kFruit) menu->AddItem(new LabelItem(fruit, &widgets->menu_confirmed));
+  auto* fruit = new FocusFrame(new RecHeightFrame(new MaxHeightFrame(menu, kRecommended), 0.16f));
+  widgets->listed.emplace_back("fruit", fruit);
+  VellFrame* menus = Row({Label("Menu"), new SolidBoxFrame(fruit, Color(0.95f, 0.95f, 1, 1))});
+
+  // One button per dialog kind, two in a row.
+  TableFrame* dialog_buttons = new TableFrame(2, 5, 0.0f, 0.5f);
+  dialog_buttons->SetPadding(0.01f, 0.01f);
+  TextStyle small(Color(0, 0, 0, 1), 0.025f);
+  for (int i = 0; i < 9; i++) {
+    ButtonWidget* button = new ButtonWidget(kDialogButtons[i].label, small);
+    widgets->buttons.emplace_back(kDialogButtons[i].name, button->GetButton());
+    widgets->dialogs.emplace_back(kDialogButtons[i].name, kDialogButtons[i].kind);
+    widgets->listed.emplace_back(kDialogButtons[i].name, button);
+    dialog_buttons->SetCell(i % 2, i / 2, button, {}, {}, 0.0f, 0.5f);
+  }
+  VellFrame* dialogs = Row({Label("Dialogs"), dialog_buttons});
+
+  ColFrame* left = new ColFrame(5);
+  left->GetTable()->SetPadding(0, 0.025f);
+  VellFrame* left_rows[] = {boxes, pictures, buttons, sliders, scroller};
+  for (int i = 0; i < 5; i++) left->GetTable()->SetCell(0, i, left_rows[i], {}, {}, 0.0f, 0.5f);
+  ColFrame* right = new ColFrame(3);
+  right->GetTable()->SetPadding(0, 0.025f);
+  VellFrame* right_rows[] = {prompts, menus, dialogs};
+  for (int i = 0; i < 3; i++) right->GetTable()->SetCell(0, i, right_rows[i], {}, {}, 0.0f, 0.5f);
+  RowFrame* columns = new RowFrame(2);
+  columns->GetTable()->SetPadding(0.04f, 0);
+  columns->GetTable()->SetCell(0, 0, left, {}, {}, 0.0f, 0.0f);
+  columns->GetTable()->SetCell(1, 0, right, {}, {}, 0.0f, 0.0f);
+  return new WindowFrame(new ScalingPaddedFrame(columns, 0.02f, 0.02f, 0.02f, 0.02f), "Widget gallery");
 }
 
 void Report(const std::string& line) {
@@ -166,6 +276,8 @@ int main(int argc, char** argv) {
   std::vector<int> slider_values, scroll_values;
   for (auto& [name, slider] : widgets.sliders) slider_values.push_back(slider->GetTabPosition());
   for (auto& [name, scroller] : widgets.scrollers) scroll_values.push_back(scroller->GetScrollY());
+  std::vector<std::string> prompt_texts;
+  for (auto& [name, prompt] : widgets.prompts) prompt_texts.push_back(prompt->GetText());
 
   bool listed = false;
   while (window->IsCreated()) {
@@ -177,8 +289,28 @@ int main(int argc, char** argv) {
                       frame->GetHeight()));
       listed = true;
     }
+    std::vector<std::string> clicked;
     for (auto& [name, button] : widgets.buttons)
-      if (button->WasClicked()) Report("pressed " + name);
+      if (button->WasClicked()) {
+        Report("pressed " + name);
+        clicked.push_back(name);
+      }
+    for (const std::string& text : widgets.menu_confirmed) Report("menu fruit " + text);
+    widgets.menu_confirmed.clear();
+    for (size_t i = 0; i < widgets.prompts.size(); i++) {
+      const std::string& text = widgets.prompts[i].second->GetText();
+      if (text != prompt_texts[i]) Report("prompt " + widgets.prompts[i].first + " " + text);
+      prompt_texts[i] = text;
+    }
+    // A dialog runs its own loop until it is answered; the keys that answered it are its own.
+    bool dialog_ran = false;
+    for (const std::string& name : clicked)
+      for (auto& [dialog, kind] : widgets.dialogs)
+        if (dialog == name && window->IsCreated()) {
+          Report("dialog " + name + " " + RunDialogOfKind(kind));
+          dialog_ran = true;
+        }
+    if (dialog_ran) continue;
     for (size_t i = 0; i < widgets.sliders.size(); i++) {
       int value = widgets.sliders[i].second->GetTabPosition();
       if (value != slider_values[i]) Report(Format("slider %s %d", widgets.sliders[i].first.c_str(), value));

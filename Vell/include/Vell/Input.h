@@ -116,12 +116,15 @@ constexpr int kNumBasicDerivedKeys = 21;
 // ---------------------------------------------------------------------------------------------------------------
 // Key events
 
+// kText events carry the characters the platform's text input made of the keys just pressed (so a keyboard
+// layout types what its keys show). They have no keys and go to the focused frames only, not to key listeners.
 struct KeyEvent {
-  enum Type { kNothing = 0, kRelease = 1, kPress = 2, kRepeat = 3, kDoublePress = 4 };
+  enum Type { kNothing = 0, kRelease = 1, kPress = 2, kRepeat = 3, kDoublePress = 4, kText = 5 };
 
   std::vector<Key> keys;  // the reporting key first
   int type = kNothing;
   int time_delta = 0;     // milliseconds; the input object always dispatches 0
+  std::string text;       // kText only: UTF-8
 
   KeyEvent() = default;
   KeyEvent(std::vector<Key> event_keys, int event_type, int delta = 0)
@@ -132,6 +135,11 @@ struct KeyEvent {
     return false;
   }
   bool IsPressOrRepeat() const { return type == kPress || type == kRepeat || type == kDoublePress; }
+  static KeyEvent Text(std::string typed) {
+    KeyEvent event({}, kText);
+    event.text = std::move(typed);
+    return event;
+  }
 };
 
 
@@ -215,11 +223,15 @@ void InitKeys();
 // ---------------------------------------------------------------------------------------------------------------
 // Reports
 
+// The longest text one report carries, as the platform's text input hands it over.
+constexpr int kMaxReportText = 32;
+
 // One report from a device, as queued for the input object.
 struct OsInputEvent {
-  Key key = kNoKey;          // kNoKey for mouse motion and the state sample
+  Key key = kNoKey;          // kNoKey for mouse motion, typed text and the state sample
   float amount = 0;          // 0 or 1 for buttons, a signed value for axes and hats
   int dx = 0, dy = 0;        // relative mouse motion, only in kNoKey reports
+  std::string text;          // typed characters (UTF-8, at most kMaxReportText bytes), only in kNoKey reports
   int time = 0;              // system clock, ms
   int cursor_x = 0, cursor_y = 0;  // pointer in screen coordinates
   bool num_lock = false, caps_lock = false;

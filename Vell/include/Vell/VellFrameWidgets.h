@@ -4,5 +4,8 @@
 #include "Vell/DefaultViews.h"
 #include "Vell/VellFrameButtons.h"
 #include "Vell/VellFrameDecorations.h"
+#include "Vell/VellFrameDialogs.h"
+#include "Vell/VellFrameMenus.h"
+#include "Vell/VellFramePrompts.h"
 #include "Vell/VellFrameScrolling.h"
 #include "Vell/VellFrameText.h"

@@ -100,6 +100,8 @@ class VellWindow {
   int RegisterFocusFrame(FocusFrame* frame);
   void UnregisterFocusFrame(FocusFrame* frame);
   FocusFrame* GetCurrentFocus() const { return focus_stack_.back(); }
+  // The same: the focus frame that has the window's focus.
+  FocusFrame* GetFocusFrame() const { return GetCurrentFocus(); }
   void SetCurrentFocus(FocusFrame* frame, bool ping);
   void PushFocusLayer();
   void PopFocusLayer();
