@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$display_file")"

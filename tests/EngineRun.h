@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "HeldKeys.h"
 #include "XdotoolRelease.h"
 #include "host_test_support.h"
 
@@ -258,6 +259,7 @@ class EngineRun {
     std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
                                  "--name", "Ovrel Tamsk"};
     if (!focused_) {
+      host_test::ReleaseHeldKeys();  // whatever an earlier test left down
       std::vector<std::string> focus = all;
       focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
       ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldKeys.h"
 #include "XdotoolRelease.h"
 #include "host_test_support.h"
 
@@ -49,12 +50,21 @@ int Spawn(std::vector<std::string> args, const std::string& output = "") {
   return error == 0 ? pid : -1;
 }
 
-// Runs a program to its end; its exit code, -1 when it could not run or died of a signal.
+// Runs a program to its end; its exit code, -1 when it could not run, died of a signal or had to be killed after
+// a minute (xdotool waiting for a window that is gone).
 int RunProgram(std::vector<std::string> args) {
   pid_t pid = Spawn(std::move(args));
   if (pid < 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -71,6 +81,7 @@ class Gallery {
 
   void Start() {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "this test needs an X display (DISPLAY)";
+    host_test::ReleaseHeldKeys();  // whatever an earlier test left down
     pid_ = Spawn({kGallery}, log_);
     ASSERT_GT(pid_, 0);
   }

@@ -58,10 +58,32 @@ class GameRun : public engine_test::EngineRun {
     EXPECT_EQ(found.size(), 1u) << prefix << "\n" << Log();
     return found.size() == 1 ? found[0] : "";
   }
-  // Presses keys one by one (xdotool key names), a little apart, so each lands in a frame of its own.
-  void Keys(std::vector<std::string> keys, bool may_fail = false) {
-    keys.insert(keys.begin(), {"key", "--delay", "150"});
-    Xdotool(keys, may_fail);
+  // Presses a key (an xdotool key name) until the log holds count lines starting with line. A key can be lost:
+  // the frame in which the window sees a focus change drops its input, and on a busy display the focus that
+  // xdotool gives first may land in the key's frame. False when the line never comes.
+  bool Press(const std::string& key, const std::string& line, size_t count = 1) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"key", key}, true);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (Messages(Log(), line).size() >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return false;
+  }
+  // Presses Escape until the game has ended; its exit code, -1 when it does not end. A game that ignores the
+  // key is then asked to stop by signal, so the log tells a lost key (it stops) from a stuck engine (it does not).
+  int Quit() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool({"key", "Escape"}, true);
+      int code = Wait(std::chrono::seconds(10));
+      if (code != -1) return code;
+    }
+    Signal(SIGTERM);
+    ADD_FAILURE() << "Escape did not end the game; after SIGTERM it "
+                  << (Wait(std::chrono::seconds(30)) == -1 ? "still runs" : "ended");
+    return -1;
   }
 
  private:
@@ -91,20 +113,25 @@ TEST(Game, KeyboardAndMouseFromTitleToQuit) {
   run.NoSoundDevice();
   run.Start();
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
-  run.Keys({"Return"});
-  ASSERT_TRUE(run.WaitFor("game: new game")) << run.Log();
-  run.Xdotool({"mousemove", "--window", "%1", "300", "400", "sleep", "0.3", "click", "1"});
-  ASSERT_TRUE(run.WaitFor("game: launch from x")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  // The paddle follows the mouse only when it moves, and the pointer may already rest where an earlier run
+  // left it: it goes elsewhere first.
+  for (int attempt = 0; attempt < 3 && Messages(run.Log(), "game: launch").empty(); ++attempt) {
+    run.Xdotool({"mousemove", "--window", "%1", "700", "400", "sleep", "0.3", "mousemove", "--window", "%1", "300",
+                 "400", "sleep", "0.3", "click", "1"});
+    run.WaitFor("game: launch from x");
+  }
   EXPECT_EQ(run.Only("game: launch from x"), "game: launch from x 300");
-  run.Keys({"Return", "minus", "m", "g", "p", "Return"});
-  ASSERT_TRUE(run.WaitFor("game: resumed")) << run.Log();
-  for (const char* line : {"game: paused", "sound: volume 4/8", "sound: music off", "game: glow off",
-                           "game: performance bar on"})
+  const std::pair<const char*, const char*> steps[] = {
+      {"Return", "game: paused"},  {"minus", "sound: volume 4/8"},      {"m", "sound: music off"},
+      {"g", "game: glow off"},     {"p", "game: performance bar on"}, {"Return", "game: resumed"},
+  };
+  for (const auto& [key, line] : steps) {
+    ASSERT_TRUE(run.Press(key, line)) << key << "\n" << run.Log();
     EXPECT_EQ(run.Only(line), line);
-  run.Keys({"Escape"});
-  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
-  run.Keys({"Escape"}, true);
-  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  }
+  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_EQ(run.Only("game: quit"), "game: quit");
   EXPECT_EQ(Messages(run.Log(), "Sound is unavailable").size(), 1u) << run.Log();  // and it played on
 }
@@ -116,20 +143,20 @@ TEST(Game, F12KeepsTheWholeGame) {
   run.NoSoundDevice();
   run.Start();
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
-  run.Keys({"Return", "space", "minus"});
-  ASSERT_TRUE(run.WaitFor("sound: volume 4/8")) << run.Log();
-  run.Keys({"F12"});
-  ASSERT_TRUE(run.WaitFor("game: reloaded")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  ASSERT_TRUE(run.Press("space", "game: launch")) << run.Log();
+  ASSERT_TRUE(run.Press("minus", "sound: volume 4/8")) << run.Log();
+  ASSERT_TRUE(run.Press("F12", "game: reloaded")) << run.Log();
   std::string saving = run.Only("game: saving play,");
   std::string reloaded = run.Only("game: reloaded play,");
   ASSERT_FALSE(saving.empty());
   EXPECT_EQ(reloaded.substr(reloaded.find("play,")), saving.substr(saving.find("play,")));
   EXPECT_NE(saving.find("balls 1,"), std::string::npos) << saving;
   // Play goes on from there: the settings came across too.
-  run.Keys({"minus"});
-  ASSERT_TRUE(run.WaitFor("sound: volume 3/8")) << run.Log();
-  run.Keys({"Escape", "Escape"}, true);
-  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  ASSERT_TRUE(run.Press("minus", "sound: volume 3/8")) << run.Log();
+  // The reloaded scripts started on the title before they took the game back: this is the third title.
+  ASSERT_TRUE(run.Press("Escape", "game: title", 3)) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
 }
 
 // The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
@@ -162,8 +189,7 @@ TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   next.Start();
   ASSERT_TRUE(next.WaitFor("game: title")) << next.Log();
   EXPECT_EQ(next.Only("scores: "), "scores: read 1 entries from " + next.ScoresPath());
-  next.Keys({"Escape"}, true);
-  EXPECT_EQ(next.Wait(), 0) << next.Log();
+  EXPECT_EQ(next.Quit(), 0) << next.Log();
 }
 
 // ---- High scores ------------------------------------------------------------------------------------------------
@@ -193,8 +219,7 @@ TEST(Game, HighScoreFileReadAtStartAndDamagedFilesIgnored) {
       EXPECT_EQ(run.Only("scores: ").rfind("scores: ignoring the damaged high-score file " + run.ScoresPath(), 0),
                 0u);
     }
-    run.Keys({"Escape"}, true);
-    EXPECT_EQ(run.Wait(), 0) << run.Log();
+    EXPECT_EQ(run.Quit(), 0) << run.Log();
   }
 }
 
@@ -203,10 +228,10 @@ TEST(Game, HighScoreFileReadAtStartAndDamagedFilesIgnored) {
 // Plays a little and quits; the game must not care what it runs on.
 void PlayBriefly(GameRun& run) {
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
-  run.Keys({"Return", "space"});
-  ASSERT_TRUE(run.WaitFor("game: launch from x")) << run.Log();
-  run.Keys({"Escape", "Escape"}, true);
-  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  ASSERT_TRUE(run.Press("space", "game: launch from x")) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_TRUE(Messages(run.Log(), "glow: GL error").empty()) << run.Log();
 }
 
@@ -253,12 +278,10 @@ TEST(Game, MusicPlaysAndStopsOnItsKey) {
   };
   constexpr uintmax_t kSecond = 44100 * 2 * 2;  // at least: 16-bit stereo (float samples are twice that)
   ASSERT_TRUE(wait_for_bytes(title_at + 2 * kSecond));
-  run.Keys({"m"});
-  ASSERT_TRUE(run.WaitFor("sound: music off")) << run.Log();
+  ASSERT_TRUE(run.Press("m", "sound: music off")) << run.Log();
   uintmax_t off_at = mix_bytes();
   ASSERT_TRUE(wait_for_bytes(off_at + kSecond));
-  run.Keys({"Escape"}, true);
-  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_TRUE(Messages(run.Log(), "Sound is unavailable").empty()) << run.Log();
 
   sound_test::Mix mix = sound_test::ReadMix(mix_path);
@@ -304,7 +327,7 @@ TEST(Game, JoystickStartsSteersAndPauses) {
   };
   // Frames until the condition holds (a deadline, not a count).
   auto frames_until = [&](const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition() && std::chrono::steady_clock::now() < deadline) RunEngineFrame();
     return condition();
   };
@@ -314,13 +337,19 @@ TEST(Game, JoystickStartsSteersAndPauses) {
     SDL_UnlockJoysticks();
   };
   // Foreground devices report only while the window has the focus.
+  host_test::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
   std::string pid = std::to_string(getpid());
   const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
                          "windowfocus", "--sync", "%1", nullptr};
   pid_t xdotool;
   ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, const_cast<char**>(focus), environ), 0);
   bool focused = false;
-  ASSERT_TRUE(frames_until([&] { return focused = focused || waitpid(xdotool, nullptr, WNOHANG) == xdotool; }));
+  frames_until([&] { return focused = focused || waitpid(xdotool, nullptr, WNOHANG) == xdotool; });
+  if (!focused) {
+    kill(xdotool, SIGKILL);
+    waitpid(xdotool, nullptr, 0);
+  }
+  ASSERT_TRUE(focused) << "xdotool could not focus the window";
   ASSERT_TRUE(frames_until([&] { return GetWindow()->IsInFocus(); }));
   ASSERT_EQ(GetInput()->GetNumJoysticks(), 1);
 

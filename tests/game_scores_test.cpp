@@ -86,7 +86,8 @@ TEST_F(GameScores, DamagedFilesAreIgnoredWithAMessage) {
   ASSERT_EQ(Load(), "ANNA:900:3 BO:120:1 PLAYER:40:1");
 
   std::vector<std::pair<std::string, std::string>> damaged;  // what, contents
-  for (size_t cut = 0; cut < good.size(); ++cut) damaged.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
+  for (size_t cut = 0; cut < good.size(); ++cut)
+    damaged.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
   std::mt19937 random(7);
   for (size_t size : {1, 16, 100, 4000}) {
     std::string bytes(size, '\0');
