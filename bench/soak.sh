@@ -2,9 +2,9 @@
 # Soak run: the game executable on a fixture stage (bench/soak/data/stage.lua: text frames, a loaded texture,
 # script textures and display lists, a shader drawing into a framebuffer, sounds) under a private Xvfb, driven
 # with keys, mouse clicks and F12 reloads through xdotool. After every reload it samples the resident memory
-# and the stage's GetStats() line. It reports the growth from the end of the warm-up to the end (medians of ten
-# reloads each) and exits non-zero when the resident memory grew by more than the limit, when any object count
-# differs from the one at the end of the warm-up, or when the keys and clicks did not reach the stage.
+# and the stage's GetStats() line. It reports the growth from the end of the warm-up to the end (medians of
+# twenty reloads each) and exits non-zero when the resident memory grew by more than the limit, when any object
+# count differs from the one at the end of the warm-up, or when the keys and clicks did not reach the stage.
 #
 # Usage: bench/soak.sh [minutes] [reloads]
 #   minutes  the least time to run; reloads are spread over it and the game plays in between (default 0)
@@ -20,8 +20,8 @@ warmup=${SOAK_WARMUP:-50}
 rss_limit_kb=${SOAK_RSS_LIMIT_KB:-2048}
 engine=$(realpath "${SOAK_ENGINE:-build/release/ovrel}")
 [[ -x "$engine" ]] || { echo "soak: no $engine; build the ovrel target first" >&2; exit 2; }
-((warmup >= 10 && reloads >= warmup + 10)) ||
-  { echo "soak: needs a warm-up of 10 reloads or more and 10 reloads after it ($warmup, $reloads)" >&2; exit 2; }
+((warmup >= 20 && reloads >= warmup + 20)) ||
+  { echo "soak: needs a warm-up of 20 reloads or more and 20 reloads after it ($warmup, $reloads)" >&2; exit 2; }
 for tool in Xvfb xdotool sox; do
   command -v "$tool" >/dev/null || { echo "soak: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
@@ -94,9 +94,9 @@ xdotool windowfocus --sync "$window"
 
 start=$SECONDS
 baseline_stats=""
-# Resident memory after each reload. A frame's drawing allocates and frees a lot inside the GL driver, so one
-# sample can sit a few MB off; the comparison uses the median of the ten samples up to the end of the warm-up
-# and of the last ten.
+# Resident memory after each reload. The GL driver allocates and frees tens of MB while a frame draws text, and
+# how much of that the heap keeps after a reload varies: single samples spread over some 20 MB with no trend.
+# The comparison uses the median of the twenty samples up to the end of the warm-up and of the last twenty.
 declare -a samples=()
 for ((i = 1; i <= reloads; i++)); do
   # Spread the reloads over the requested time; the game keeps playing (and being played) in between.
@@ -122,8 +122,8 @@ for ((i = 1; i <= reloads; i++)); do
 done
 final_stats=$(last_loaded | cut -d' ' -f4-)
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-baseline_rss=$(median "${samples[@]:warmup-10:10}")
-final_rss=$(median "${samples[@]: -10}")
+baseline_rss=$(median "${samples[@]:warmup-20:20}")
+final_rss=$(median "${samples[@]: -20}")
 
 xdotool key Escape
 for _ in $(seq 600); do alive || break; sleep 0.05; done
@@ -140,7 +140,7 @@ growth=$((final_rss - baseline_rss))
 echo "soak: $reloads reloads in $((SECONDS - start)) s"
 lowest=$(printf '%s\n' "${samples[@]}" | sort -n | head -n 1)
 highest=$(printf '%s\n' "${samples[@]}" | sort -n | tail -n 1)
-echo "soak: resident (median of ten reloads) after warm-up ${baseline_rss} kB, at the end ${final_rss} kB," \
+echo "soak: resident (median of twenty reloads) after warm-up ${baseline_rss} kB, at the end ${final_rss} kB," \
   "growth ${growth} kB (limit ${rss_limit_kb} kB); single samples from ${lowest} to ${highest} kB"
 echo "soak: stats after warm-up: $baseline_stats"
 echo "soak: stats at the end:    $final_stats"

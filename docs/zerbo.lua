@@ -558,6 +558,7 @@ function gl.ListBase(base) end
 ---@param range integer
 function gl.DeleteLists(list, range) end
 
+---Refuses more than 65536 names in one call.
 ---@param range integer
 ---@return integer
 function gl.GenLists(range) end
@@ -723,6 +724,7 @@ function gl.EvalCoord(u, v) end
 ---@param j integer?
 function gl.EvalPoint(i, j) end
 
+---Refuses a mesh of more than 1048576 points.
 ---@param mode GlConst
 ---@param i1 integer
 ---@param i2 integer
@@ -843,6 +845,7 @@ function gl.CopyTexImage(level, internalformat, x, y, width, height, border) end
 ---@param ... integer
 function gl.CopyTexSubImage(level, x, y, width, height, ...) end
 
+---Refuses more than 65536 names in one call.
 ---@param n integer
 ---@return integer[]
 function gl.GenTextures(n) end
@@ -851,10 +854,12 @@ function gl.GenTextures(n) end
 ---@return number[]
 function gl.AreTexturesResident(textures) end
 
+---Refuses a size above 16777216.
 ---@param size integer
 ---@return number[]
 function gl.SelectBuffer(size) end
 
+---Refuses a size above 16777216.
 ---@param size integer
 ---@param type GlConst
 function gl.FeedbackBuffer(size, type) end

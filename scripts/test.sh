@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the release build's tests under a
-# private Xvfb, then the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# private Xvfb and a short soak of the game executable, brief fuzzing, then the unit tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of code that runs threads built with
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -34,6 +36,9 @@ echo "== release tests (at ${SECONDS}s)"
 # A test that hangs fails on its own instead of holding the whole run.
 ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
 
+echo "== soak: 200 reloads of a busy stage; resident memory and object counts after the warm-up (at ${SECONDS}s)"
+bench/soak.sh 0 200
+
 echo "== fuzzing the decoders, font loading and the recording reader briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
@@ -46,4 +51,15 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests (at ${SECONDS}s)"
 ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+
+echo "== ThreadSanitizer build (the tests of code that runs threads) (at ${SECONDS}s)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERBO_TSAN=ON -DZERBO_BENCH=OFF >/dev/null
+ninja -C build/tsan -j"$jobs" unit_tests
+echo "== ThreadSanitizer tests (at ${SECONDS}s)"
+# The software GL driver's worker threads and PulseAudio's synchronise in code the sanitizer cannot see, which
+# it would report as races of theirs: the driver draws on the calling thread, and OpenAL leaves PulseAudio out
+# (there is no sound server here anyway). Every thread of ours is still checked.
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+LP_NUM_THREADS=0 ALSOFT_DRIVERS=-pulse TSAN_OPTIONS="second_deadlock_stack=1" \
+  ctest --test-dir build/tsan -j"$jobs" --output-on-failure --no-tests=error --timeout 600
 echo "== done (at ${SECONDS}s)"

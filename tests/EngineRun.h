@@ -179,10 +179,6 @@ class EngineRun {
     Write("data/stage.lua", stage);
   }
 
-  // Runs whose scripts draw a lot leave blocks of Mesa's driver, which is unloaded before the sanitizer's leak
-  // check and so cannot be suppressed by name; those runs skip the leak check (the other runs keep it).
-  void SkipLeakCheck() { leak_check_ = false; }
-
   // The environment of the run: value set, or (nullopt) removed; the rest is the test's own.
   void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
   // Another copy of the executable (one without the reporter beside it).
@@ -206,17 +202,11 @@ class EngineRun {
     posix_spawn_file_actions_addopen(&actions, 2, log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
     std::vector<std::string> environment;
-    bool has_asan_options = false;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       if (env_.count(entry.substr(0, entry.find('=')))) continue;
       environment.push_back(entry);
-      if (!leak_check_ && environment.back().starts_with("ASAN_OPTIONS=")) {
-        environment.back() += ":detect_leaks=0";
-        has_asan_options = true;
-      }
     }
-    if (!leak_check_ && !has_asan_options) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chose.
     if (!env_.count("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + dir_ + ".config");
     for (const auto& [name, value] : env_)
@@ -313,7 +303,6 @@ class EngineRun {
   std::string executable_ = kEngine;
   std::map<std::string, std::optional<std::string>> env_;
   bool report_ = false;
-  bool leak_check_ = true;
   bool focused_ = false;
   pid_t pid_ = 0;
   int status_ = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "../Vell/source/ImageFormats.h"
 #include "Vell/Base.h"
@@ -311,6 +312,93 @@ TEST(Tga, ImpossibleHeadersAreRefused) {
   Bytes header_only = TgaHeader(2, 2, 2, 24);
   header_only.resize(10);
   EXPECT_EQ(LoadBytes(header_only), nullptr);
+}
+
+// --- Headers declaring enormous pictures ---
+
+// The process's peak virtual size in bytes: an allocation shows here even when its pages are never touched.
+uint64_t PeakVirtualBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+void PutBe32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+void PutLe16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<unsigned char>(v);
+  b[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+
+// Real files of each format with only the declared sides changed (and the PNG header's checksum mended).
+Bytes PngOfSides(uint32_t width, uint32_t height) {
+  Bytes b = ReadFile(kData + "/pngsuite/basn2c08.png");
+  PutBe32(b, 16, width);
+  PutBe32(b, 20, height);
+  PutBe32(b, 29, static_cast<uint32_t>(crc32(0, b.data() + 12, 17)));
+  return b;
+}
+Bytes JpegOfSides(uint16_t width, uint16_t height) {
+  Bytes b = ReadFile(kData + "/bmpsuite/reference/rgb24.jpg");
+  for (size_t i = 2; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      b[i + 5] = height >> 8, b[i + 6] = height & 0xFF, b[i + 7] = width >> 8, b[i + 8] = width & 0xFF;
+      return b;
+    }
+  return {};
+}
+Bytes GifOfSides(uint16_t width, uint16_t height) {
+  Bytes b = ReadFile(kData + "/gifsuite/gifs/static_nontransparent.gif");
+  if (b.size() < 13) return {};
+  PutLe16(b, 6, width);
+  PutLe16(b, 8, height);
+  size_t at = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0);
+  while (at < b.size() && b[at] == 0x21) {  // extensions: label, then sub-blocks up to an empty one
+    at += 2;
+    while (at < b.size() && b[at] != 0) at += b[at] + 1;
+    ++at;
+  }
+  if (at + 9 > b.size() || b[at] != 0x2C) return {};
+  PutLe16(b, at + 5, width);
+  PutLe16(b, at + 7, height);
+  return b;
+}
+Bytes BmpOfSides(uint32_t width, uint32_t height) {
+  Bytes b = ReadFile(kData + "/bmpsuite/g/rgb24.bmp");
+  for (int i = 0; i < 4; ++i) b[18 + i] = static_cast<unsigned char>(width >> (8 * i));
+  for (int i = 0; i < 4; ++i) b[22 + i] = static_cast<unsigned char>(height >> (8 * i));
+  return b;
+}
+
+TEST(ImageLimits, EnormousDeclaredSidesAreRefusedBeforeAnyLargeAllocation) {
+  // The files decode as they stand, so only the sides make the difference.
+  ASSERT_NE(LoadBytes(PngOfSides(32, 32)), nullptr);
+  ASSERT_NE(LoadBytes(JpegOfSides(127, 64)), nullptr);
+  ASSERT_NE(LoadBytes(BmpOfSides(127, 64)), nullptr);
+  const Bytes gif = ReadFile(kData + "/gifsuite/gifs/static_nontransparent.gif");
+  ASSERT_GE(gif.size(), 10u);
+  ASSERT_NE(LoadBytes(GifOfSides(gif[6] | gif[7] << 8, gif[8] | gif[9] << 8)), nullptr);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"png 100000 x 100000", PngOfSides(100000, 100000)},
+      {"png 2^31 - 1 square", PngOfSides(0x7FFFFFFF, 0x7FFFFFFF)},
+      {"jpeg 65535 x 65535 (its largest)", JpegOfSides(65535, 65535)},
+      {"gif 65535 x 65535 (its largest)", GifOfSides(65535, 65535)},
+      {"bmp 100000 x 100000", BmpOfSides(100000, 100000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    const uint64_t before = PeakVirtualBytes();
+    EXPECT_EQ(LoadBytes(c.file), nullptr);
+    // Well under the gigabytes the header asks for; the decoders' own limit is 256 MB.
+    EXPECT_LT(PeakVirtualBytes() - before, uint64_t{512} << 20);
+  }
 }
 
 // --- The suites ---

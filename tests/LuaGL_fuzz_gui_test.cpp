@@ -1,9 +1,15 @@
 // LuaGL_fuzz_gui_test: every gl function called many thousands of times with random argument kinds,
 // table shapes and enum names, under a real context. Lua errors are expected; memory errors and crashes
 // (caught by the sanitizer build) are not.
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 #include "LuaGlFixture.h"
+
+// Mesa 22.3's software driver leaks the buffers of its hardware GL_SELECT path at context destruction (see
+// LuaGL_gui_test.cpp, which also shows that our context and window are gone); random calls enter SELECT mode.
+extern "C" const char* ZerboProgramLeakSuppressions() { return "leak:swrast_dri.so\n"; }
 
 namespace {
 
@@ -16,14 +22,14 @@ for name in pairs(gl) do names[#names + 1] = name end
 table.sort(names)
 
 local small = {-2, -1, 0, 1, 2, 3, 4, 5, 7, 8, 16, 33, 64, 0.5, -0.5, 1.5, 0 / 0, 255, 65535}
-local big = {1e9, -1e9, 2 ^ 31, 2 ^ 32 + 1, 1 / 0, -1 / 0, 4096, 100000}
--- Functions that allocate for a size they are given also see sizes far beyond what is sensible.
-local sized = {GenTextures = true, SelectBuffer = true, FeedbackBuffer = true, ReadPixels = true,
-               DrawPixels = true, TexImage2D = true, GetPointer = true, Bitmap = true}
+local big = {1e9, -1e9, 2 ^ 31 - 1, 2 ^ 31, 2 ^ 32 + 1, 2 ^ 53, 1 / 0, -1 / 0, 4096, 65537, 100000}
+-- Every function also sees counts far beyond what is sensible, except DeleteLists: the driver walks its range
+-- name by name, which takes minutes for 2^31 names but allocates nothing.
+local slow = {DeleteLists = true}
 local junk = {'', ',', ',,', 'X', 'blend', ' BLEND', 'BLEND ', '12', '0x0BE2', 'GL_BLEND', '\0', 'ENUM_ERROR'}
 
 local function number(fn)
-  if sized[fn] and R(10) == 1 then return big[R(#big)] end
+  if not slow[fn] and R(10) == 1 then return big[R(#big)] end
   return small[R(#small)]
 end
 
@@ -116,6 +122,12 @@ TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemory) {
   EXPECT_GT(failed, 0);        // wrong kinds were met
   EXPECT_LT(failed, made);     // and right ones too
   glFinish();
+#ifndef __SANITIZE_ADDRESS__
+  // No call allocated without bound (the sanitizer build keeps freed memory aside, so only the plain build).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "peak resident kB";
+#endif
 }
 
 }  // namespace

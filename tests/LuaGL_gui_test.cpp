@@ -14,6 +14,13 @@
 
 #include "LuaGlFixture.h"
 
+// Mesa 22.3's software driver allocates buffers for its hardware GL_SELECT path on the first draw in SELECT mode
+// and does not free them when the context is destroyed. The driver is stripped and built without frame
+// pointers, so the recorded stack ends inside it and only the module can be named; the tests here call the
+// select and feedback modes. LuaGlFixture.ClosingTheWindowLeavesNoContextOrWindow shows that what our code
+// must free (the context, which owns every GL object, and the window) is gone.
+extern "C" const char* ZerboProgramLeakSuppressions() { return "leak:swrast_dri.so\n"; }
+
 namespace {
 
 class GlEnvironment : public ::testing::Environment {
@@ -260,6 +267,54 @@ const Case kCases[] = {
     {"CheckFramebufferStatus", "assert(gl.CheckFramebufferStatus('FRAMEBUFFER') == 'FRAMEBUFFER_COMPLETE')",
      "gl.CheckFramebufferStatus()", "gl.CheckFramebufferStatus('FRAMEBUFFERS')"},
 };
+
+TEST_F(LuaGlFixture, ClosingTheWindowLeavesNoContextOrWindow) {
+  ASSERT_EQ(Run("local t = gl.GenTextures(4) local l = gl.GenLists(3) gl.NewList(l, 'COMPILE') gl.EndList()"), "");
+  const Uint32 id = SDL_GetWindowID(window_);
+  ASSERT_EQ(SDL_GL_GetCurrentContext(), context_);
+  TearDown();
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+  EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
+}
+
+// Counts for which the driver or the binding allocates per name or element: the largest allowed works, one
+// more (and 2^31, which once made the driver allocate until the system killed the process) is refused with the
+// function's name before anything is allocated.
+TEST_F(LuaGlFixture, CountsThatWouldExhaustMemoryAreRefusedByName) {
+  struct Limit {
+    const char* name;
+    const char* largest;  // the largest count allowed
+    const char* call;     // "%" stands for the count
+  };
+  const Limit limits[] = {
+      {"GenLists", "65536", "assert(gl.GenLists(%) > 0)"},
+      {"GenTextures", "65536", "assert(#gl.GenTextures(%) == %)"},
+      {"SelectBuffer", "16777216", "assert(#gl.SelectBuffer(%) == %)"},
+      {"FeedbackBuffer", "16777216", "gl.FeedbackBuffer(%, '2D')"},
+      {"ReadPixels", "16777216", "assert(#gl.ReadPixels(0, 0, %, 1, 'RED', {}) == %)"},
+      {"EvalMesh", "1024", "gl.EvalMesh('POINT', 1, %, 1, 1024)"},
+  };
+  auto with = [](std::string text, const std::string& count) {
+    for (size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, count);
+    return text;
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.name);
+    const long long largest = std::stoll(limit.largest);
+    // ReadPixels reads what the window holds; past its edge GL leaves the table's zeros.
+    EXPECT_EQ(Run(with(limit.call, limit.largest)), "");
+    for (const std::string& count : {std::to_string(largest + 1), std::string("2 ^ 31"), std::string("2 ^ 40")}) {
+      SCOPED_TRACE(count);
+      EXPECT_NE(Run(with(limit.call, count)).find(ArgText(limit.name)), std::string::npos);
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+  }
+  EXPECT_NE(Run("gl.EvalMesh('POINT', 0, 2 ^ 31)").find(ArgText("EvalMesh")), std::string::npos);
+  // A negative count is GL's to refuse.
+  ClearGlErrors();
+  EXPECT_EQ(Run("assert(gl.GenLists(-1) == 0)"), "");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+}
 
 TEST_F(LuaGlFixture, EveryFunctionTableDriven) {
   lua_pushstring(L, "");

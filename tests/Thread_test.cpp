@@ -67,6 +67,12 @@ int CountThreads() {
 }
 
 TEST(Thread, AfterJoinOrDestructionTheThreadHasEnded) {
+  {
+    // A sanitizer starts a thread of its own with the first thread of the process.
+    OneShotThread first;
+    first.Start();
+    first.Join();
+  }
   const int before = CountThreads();
   // Run returns at once, so a thread that was only waited for by its flag would often still be on its way out.
   for (int i = 0; i < 50; ++i) {

@@ -21,6 +21,7 @@
 #include "SoundTestSupport.h"
 #include "Vell/Os.h"
 #include "Vell/Sound.h"
+#include "Vell/Stream.h"
 #include "host_test_support.h"
 
 // libsndfile leaks libvorbis's header state on some broken Ogg streams; bounded and not ours.
@@ -269,6 +270,55 @@ TEST_F(ScriptSound, LoopsStopWhenTheirStateClosesAndSoundsPlayingOncePlayOn) {
   EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);  // the loop the script had stopped is left alone
   StopScriptLoops();
   EXPECT_EQ(CountLogLines("] stopped"), stopped + 1);
+}
+
+TEST_F(ScriptSound, ShutDownLeavesNoOpenAlSourceOrBufferBehind) {
+  // A device or context that still holds buffers or sources when it goes is cleaned up by OpenAL Soft itself,
+  // out of the leak check's sight, with a warning in its log, when the process exits. So each case runs in a
+  // child process (which runs this test again up to its case, in a folder of its own) and logs into this
+  // process's folder.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!getenv("ZERBO_TEST_AL_LOGS")) setenv("ZERBO_TEST_AL_LOGS", dir_.c_str(), 1);
+  const std::string logs = getenv("ZERBO_TEST_AL_LOGS");
+  WriteSound("long", ".wav", 440, 5);
+  auto log_to = [&logs](const char* log) {
+    setenv("ALSOFT_LOGLEVEL", "2", 1);
+    setenv("ALSOFT_LOGFILE", (logs + "/" + log).c_str(), 1);
+  };
+  auto warnings = [&logs](const char* log) {
+    const std::string text = host_test::ReadFile(logs + "/" + log);
+    EXPECT_NE(text.find("alc_initconfig"), std::string::npos) << "nothing logged: " << text;
+    int count = 0;
+    for (const std::string& line : host_test::SplitLines(text))
+      count += line.find("ReleaseALBuffers") != std::string::npos || line.find("ReleaseALSources") != std::string::npos;
+    return count;
+  };
+  // The engine's order: the script sounds, then the manager.
+  EXPECT_EXIT(
+      {
+        log_to("engine.log");
+        OpenDevice();
+        Run("loop = ControlSound_Core('long', 1, true) PlaySound_Core('long', 0.5)");
+        CloseDevice();
+        lua_close(L);
+        exit(GetSoundCacheSize());
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(warnings("engine.log"), 0) << host_test::ReadFile(logs + "/engine.log");
+  // The check sees a buffer left behind: a sound kept past its manager.
+  EXPECT_EXIT(
+      {
+        log_to("kept.log");
+        auto manager = std::make_unique<SoundManager>();
+        std::unique_ptr<SoundSample> kept(manager->LoadSound(InputStream("data/long.wav"), false, 1));
+        manager.reset();
+        const bool loaded = kept != nullptr;
+        kept.reset();  // after its manager: it only forgets the buffer
+        exit(loaded ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(warnings("kept.log"), 1) << host_test::ReadFile(logs + "/kept.log");
+  unsetenv("ZERBO_TEST_AL_LOGS");
 }
 
 TEST_F(ScriptSound, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {

@@ -333,7 +333,6 @@ TEST(EngineDrawing, RenderTrueDrawsTheCheckerboard) {
   for (const char* result : {"true", "1"}) {
     SCOPED_TRACE(result);
     EngineRun run;
-    run.SkipLeakCheck();
     run.Standard(std::string("local result = ") + result + R"(
       local frames = 0
       function render() return result end
@@ -397,7 +396,6 @@ TEST(EngineKeys, KeyEventsReachUiKeyWithNamesCharactersAndKinds) {
 // a real F12, and Escape quits. The shipped game itself is played in game_gui_test.
 TEST(EngineGame, ShippedWrapLayerCarriesSavedAcrossF12) {
   EngineRun run;
-  run.SkipLeakCheck();
   run.AddFont();
   fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
   fs::copy_file(ZERBO_SOURCE_DIR "/tests/fixtures/square/data/stage.lua", run.dir() + "/data/stage.lua");
@@ -434,7 +432,6 @@ TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
   const std::string config = host_test::MakeTempDir();
   EngineRun run;
   run.EnableReport();
-  run.SkipLeakCheck();
   run.SetEnv("XDG_CONFIG_HOME", config);
   run.Standard("local frames = 0\nfunction UI_Loop() frames = frames + 1 if frames == 3 then error('out of rope', 0) end end");
   run.Start();

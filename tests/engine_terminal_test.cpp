@@ -125,7 +125,6 @@ TEST(Display, WithoutADisplayStartUpFailsWithTheReason) {
 // Headless: no X server at all, yet the game draws, and its screenshot holds the picture.
 TEST(Display, HeadlessRunsDrawsAndTakesScreenshots) {
   EngineRun run;
-  run.SkipLeakCheck();
   NoDisplay(run);
   run.Standard(R"(
     local frames = 0
@@ -181,7 +180,6 @@ TEST(Sound, WithoutADeviceTheStartIsQuietAndSaysSoOnce) {
   for (bool debug : {false, true}) {
     SCOPED_TRACE(debug ? "--audio-debug" : "quiet");
     EngineRun run;
-    run.SkipLeakCheck();
     NoDisplay(run);
     NoSoundCard(run);
     run.Standard("TriggerExit()");
@@ -203,7 +201,6 @@ TEST(Signals, SigintAndSigtermCloseAsTheWindowsCloseButtonDoes) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
     EngineRun run;
-    run.SkipLeakCheck();
     NoDisplay(run);
     run.Standard(R"(
       local frames = 0
@@ -225,7 +222,6 @@ TEST(Signals, SigintAndSigtermCloseAsTheWindowsCloseButtonDoes) {
 // A shut-down that hangs (here the scripts' state never comes back) ends at the second signal.
 TEST(Signals, ASecondSignalWhileShuttingDownEndsAtOnce) {
   EngineRun run;
-  run.SkipLeakCheck();
   NoDisplay(run);
   run.Standard(R"(
     local frames = 0
@@ -265,7 +261,6 @@ class CrashReport : public ::testing::Test {
     crashes_ = root_ + "/config/Ovrel Tamsk/crashes";
   }
   void Prepare(EngineRun& run) {
-    run.SkipLeakCheck();
     NoDisplay(run);
     run.EnableReport();
     run.SetEnv("XDG_CONFIG_HOME", root_ + "/config");

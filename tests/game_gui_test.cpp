@@ -40,7 +40,6 @@ const std::string kGame = ZERBO_SOURCE_DIR "/game";
 class GameRun : public engine_test::EngineRun {
  public:
   GameRun() : config_(host_test::MakeTempDir()) {
-    SkipLeakCheck();  // drawing leaves blocks of Mesa's driver that the leak checker cannot attribute
     fs::copy(kGame, dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SetEnv("XDG_CONFIG_HOME", config_);
   }

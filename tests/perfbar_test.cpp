@@ -15,9 +15,6 @@
 #include "Vell/System.h"
 #include "host_test_support.h"
 
-// A script scope collected without Destroy stays open for good, by design; the death test that shows it ends
-// with that scope still allocated.
-extern "C" const char* __lsan_default_suppressions() { return "leak:PerfBarManager::PerfBarManager\n"; }
 
 namespace {
 

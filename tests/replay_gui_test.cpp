@@ -16,10 +16,6 @@ namespace {
 
 using namespace engine_test;
 
-// Every run here skips the sanitizer's leak check (see EngineRun::SkipLeakCheck): key presses and runs without
-// vertical sync leave blocks in libraries that are unloaded before the check, where no suppression can name
-// them. The recording code's own memory is checked by recording_test.
-
 // Everything the scripts can see, printed as "seen ..." lines: the elapsed time, the mouse, key states, random
 // numbers, the clocks of the os library, the GL counts of GetStats, every UI_Key call and the state string across reloads. The picture follows the input too: a square at
 // the mouse, its colour from the keys typed, a bar as wide as the wheel count.
@@ -75,7 +71,6 @@ TEST(Replay, ARunDrivenWithXdotoolReplaysExactlyTwice) {
   std::string recording = host_test::MakeTempDir() + "/run.rec";
   EngineRun record;
   record.Standard(kWatchingStage);
-  record.SkipLeakCheck();
   record.Start({"--record=" + recording, "level", "two words"});
   ASSERT_TRUE(record.WaitFor("ready")) << record.Log();
   record.Xdotool({"mousemove", "--window", "%1", "200", "150", "sleep", "0.1", "key", "a", "sleep", "0.1",
@@ -105,7 +100,6 @@ TEST(Replay, ARunDrivenWithXdotoolReplaysExactlyTwice) {
   for (int replay = 0; replay < 2; ++replay) {
     EngineRun run;
     run.Standard(kWatchingStage);
-    run.SkipLeakCheck();
     shots.push_back(host_test::MakeTempDir());
     // Arguments on the command line are not the recorded ones: the recorded ones win.
     run.Start({"--replay=" + recording, "--shots=" + shots.back(), "--shot-frames=" + shot_frames, "other"});
@@ -138,7 +132,6 @@ TEST(Replay, AWindowClosedFromOutsideIsReplayedAsAClose) {
   std::string recording = host_test::MakeTempDir() + "/closed.rec";
   EngineRun record;
   record.Standard(stage);
-  record.SkipLeakCheck();
   record.Start({"--record=" + recording});
   ASSERT_TRUE(record.WaitFor("ready")) << record.Log();
   ASSERT_TRUE(CloseWindowLikeWindowManager(record.FindWindow()));
@@ -149,7 +142,6 @@ TEST(Replay, AWindowClosedFromOutsideIsReplayedAsAClose) {
 
   EngineRun replay;
   replay.Standard(stage);
-  replay.SkipLeakCheck();
   replay.Start({"--replay=" + recording});
   ASSERT_EQ(replay.Wait(), 0) << replay.Log();
   EXPECT_EQ(Seen(replay.Log()), recorded) << replay.Log();
@@ -170,7 +162,6 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   std::string recording = host_test::MakeTempDir() + "/crash.rec";
   EngineRun run;
   run.Standard(stage);
-  run.SkipLeakCheck();
   // The report flag writes the dump; with no reporter program the crash path then ends abruptly, after both
   // files are written.
   run.UseExecutable(EngineWithoutReporter());
@@ -190,7 +181,6 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   for (const std::string& file : {kept, recording}) {
     EngineRun replay;
     replay.Standard(stage);
-    replay.SkipLeakCheck();
     replay.Start({"--replay=" + file});
     EXPECT_EQ(replay.Wait(), 1) << file;
     std::string replay_log = replay.Log();
@@ -208,20 +198,17 @@ TEST(Replay, AStartUpCrashRecordsNoFrameAndItsReplayEndsWhereTheRunDid) {
   std::string recording = host_test::MakeTempDir() + "/startup.rec";
   EngineRun record;
   record.Standard(broken);
-  record.SkipLeakCheck();
   record.Start({"--record=" + recording});
   EXPECT_EQ(record.Wait(), 1);
 
   EngineRun again;
   again.Standard(broken);
-  again.SkipLeakCheck();
   again.Start({"--replay=" + recording});
   EXPECT_EQ(again.Wait(), 1);
   EXPECT_NE(again.Log().find("stage broke at start-up"), std::string::npos) << again.Log();
 
   EngineRun mended;
   mended.Standard("function UI_Loop(ms) print('a frame ran') end");
-  mended.SkipLeakCheck();
   mended.Start({"--replay=" + recording});
   EXPECT_EQ(mended.Wait(), 0) << mended.Log();
   EXPECT_TRUE(Messages(mended.Log(), "a frame ran").empty()) << mended.Log();
@@ -233,7 +220,6 @@ TEST(Replay, BadRecordingsAndFlagsExitWith2BeforeTheFirstFrame) {
   std::string dir = host_test::MakeTempDir();
   EngineRun make;
   make.Standard("function UI_Loop(ms) print('loop ' .. ms) end");
-  make.SkipLeakCheck();
   make.Start({"--record=" + dir + "/good.rec", "--fixed-step=20", "--frames=5"});
   ASSERT_EQ(make.Wait(), 0) << make.Log();
   EXPECT_EQ(Messages(make.Log(), "loop 20").size(), 5u) << make.Log();
@@ -267,7 +253,6 @@ TEST(Replay, BadRecordingsAndFlagsExitWith2BeforeTheFirstFrame) {
     if (!c.file.empty()) WriteFile(path, c.file);
     EngineRun run;
     run.Standard("function UI_Loop(ms) print('a frame ran') end");
-    run.SkipLeakCheck();
     std::vector<std::string> args = c.args;
     args.push_back("--replay=" + path);
     run.Start(args);

@@ -645,8 +645,13 @@ constexpr GlEnumRow kEnumTable[] = {
 constexpr size_t kEnumCount = sizeof(kEnumTable) / sizeof(kEnumTable[0]);
 static_assert(kEnumCount == 595);
 
-// Largest element count this file allocates for on a script's say-so (pixels, names, select words).
-constexpr int64_t kMaxElements = int64_t{1} << 26;
+// Largest element count this file allocates for on a script's say-so (pixels, select and feedback words).
+// With the Lua table that carries them, one call stays a few hundred MB.
+constexpr int64_t kMaxElements = int64_t{1} << 24;
+// Names one call may make: the driver allocates an object for each display list or texture name it gives out.
+constexpr int64_t kMaxNames = int64_t{1} << 16;
+// Points one evaluator mesh may draw: the driver evaluates and draws every one of them before returning.
+constexpr int64_t kMaxMeshPoints = int64_t{1} << 20;
 
 // ---------------------------------------------------------------------------------------------------------
 // State
@@ -1402,7 +1407,13 @@ int gl_ArrayElement(lua_State* L) {
 int gl_CallList(lua_State* L) { NUM(1); glCallList(ToUint(L, 1)); return 0; }
 int gl_ListBase(lua_State* L) { NUM(1); glListBase(ToUint(L, 1)); return 0; }
 int gl_DeleteLists(lua_State* L) { NUM(1); NUM(2); glDeleteLists(ToUint(L, 1), ToInt(L, 2)); return 0; }
-int gl_GenLists(lua_State* L) { NUM(1); lua_pushnumber(L, glGenLists(ToInt(L, 1))); return 1; }
+int gl_GenLists(lua_State* L) {
+  NUM(1);
+  int32_t n = ToInt(L, 1);
+  if (n > kMaxNames) ArgError(L, FN);
+  lua_pushnumber(L, glGenLists(n));  // a negative count goes to GL, which records INVALID_VALUE
+  return 1;
+}
 int gl_IsList(lua_State* L) { NUM(1); lua_pushboolean(L, glIsList(ToUint(L, 1))); return 1; }
 int gl_IsTexture(lua_State* L) { NUM(1); lua_pushboolean(L, glIsTexture(ToUint(L, 1))); return 1; }
 int gl_LoadName(lua_State* L) { NUM(1); glLoadName(ToUint(L, 1)); return 0; }
@@ -1822,6 +1833,10 @@ int gl_EvalMesh(lua_State* L) {
   STR(1);
   for (int i = 2; i <= std::min(n, 5); ++i) NUM(i);
   GLenum mode = ENUM(1);
+  auto span = [](int32_t first, int32_t last) { return std::max<int64_t>(int64_t{last} - first + 1, 0); };
+  const int64_t points = n > 4 ? span(ToInt(L, 2), ToInt(L, 3)) * span(ToInt(L, 4), ToInt(L, 5))
+                               : span(ToInt(L, 2), ToInt(L, 3));
+  if (points > kMaxMeshPoints) ArgError(L, FN);
   if (n > 4) glEvalMesh2(mode, ToInt(L, 2), ToInt(L, 3), ToInt(L, 4), ToInt(L, 5));
   else glEvalMesh1(mode, ToInt(L, 2), ToInt(L, 3));
   return 0;
@@ -2098,7 +2113,8 @@ int gl_CopyTexSubImage(lua_State* L) {
 int gl_GenTextures(lua_State* L) {
   NUM(1);
   int32_t n = ToInt(L, 1);
-  std::vector<GLuint> names(static_cast<size_t>(CheckedCount(L, FN, std::max(n, 0))) + 1);
+  if (n > kMaxNames) ArgError(L, FN);
+  std::vector<GLuint> names(static_cast<size_t>(std::max(n, 0)) + 1);
   glGenTextures(n, names.data());
   PushNumberTable(L, names.data(), static_cast<size_t>(std::max(n, 0)));
   return 1;

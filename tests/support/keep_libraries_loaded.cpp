@@ -1,18 +1,21 @@
-// Linked into every test executable that opens a window.
+// Linked into every test executable that opens a window, and into the game executable of the sanitizer build.
 //
 // The GL driver, GLVND's vendor library and SDL's dynamically loaded back ends are unloaded when the last window
 // or display goes. The blocks they keep for the life of the process then reach the exit leak check as leaks from
 // an "<unknown module>", which no suppression can name, and whether they do depends on timing. Libraries here
-// stay loaded until exit, so the check sees them by name and tests/lsan.supp (and the list below) can suppress
-// them. Nothing under test relies on unloading a library.
+// stay loaded until exit, so the check sees them by name. Nothing under test relies on unloading a library.
 #include <dlfcn.h>
+
+#include <string>
 
 extern "C" int dlclose(void*) { return 0; }
 
-// Leaks inside the system libraries behind the window and the GL driver, for runs without LSAN_OPTIONS (the
-// test script also passes tests/lsan.supp). libdbus, loaded by SDL's video layer, keeps its buffers until a
-// dbus_shutdown that SDL never calls.
+// A program may add suppressions for what only it meets by defining this (with a comment saying why).
+extern "C" __attribute__((weak)) const char* ZerboProgramLeakSuppressions();
+
+// The lines of tests/lsan.supp, for runs without LSAN_OPTIONS (see there for why), then the program's own.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus\nleak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL.so\nleak:_dri.so\n"
-         "leak:libgallium\nleak:libLLVM\n";
+  static const std::string lines =
+      std::string("leak:libdbus-1.so\n") + (ZerboProgramLeakSuppressions ? ZerboProgramLeakSuppressions() : "");
+  return lines.c_str();
 }
