@@ -437,13 +437,12 @@ TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
     SDL_JoystickSetVirtualButton(sticks_[0], 0, SDL_PRESSED);
     SDL_JoystickSetVirtualButton(sticks_[1], 1, SDL_PRESSED);
   });
-  ASSERT_TRUE(GetInput()->IsKeyDown(kButton1));
-  ASSERT_TRUE(GetInput()->IsKeyDown(kButton2));
+  ASSERT_TRUE(PumpUntil([&] { return GetInput()->IsKeyDown(kButton1) && GetInput()->IsKeyDown(kButton2); }));
 
   SDL_Joystick* third = Plug();
   ASSERT_TRUE(PumpUntil([] { return GetInput()->GetNumJoysticks() == 3; }));
   Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_PRESSED); });
-  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  EXPECT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
   EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));  // plugging in resets nothing
   EXPECT_TRUE(GetInput()->IsKeyDown(kButton2));
 
@@ -464,7 +463,7 @@ TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
   ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
   EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
   Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_RELEASED); });
-  EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  EXPECT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
   for (SDL_Joystick* stick : {third, fourth}) {
     Unplug(stick);
     SDL_JoystickClose(stick);
