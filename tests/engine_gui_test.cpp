@@ -188,7 +188,8 @@ TEST(EngineLoop, AReloadBringsEveryObjectCountBackAndFreesTheOldStatesTextures) 
   run.Start();
   for (int load = 1; load < 3; ++load) {
     ASSERT_TRUE(run.WaitFor("stats " + std::to_string(load) + " ")) << run.Log();
-    run.Xdotool({"key", "F12"});
+    // The last load ends the run on its fourth frame, perhaps before the key's release.
+    run.Xdotool({"key", "F12"}, load == 2);
   }
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();

@@ -275,6 +275,24 @@ class CrashReport : public ::testing::Test {
   std::string root_, crashes_;
 };
 
+// LuaJIT alone would let a runaway script take all the machine's memory; the engine stops it at its limit,
+// through the crash path, saying why.
+TEST_F(CrashReport, AScriptThatAllocatesWithoutEndStopsAtItsMemoryLimit) {
+  EngineRun run;
+  Prepare(run);
+  run.Write("data/stage.lua",
+            "local hoard = {}\n"
+            "function UI_Loop() for i = 1, 64 do hoard[#hoard + 1] = string.rep('x', 65536) .. #hoard end end\n");
+  run.Start({"--headless", "--script-memory=48"});
+  EXPECT_EQ(run.Wait(), 1) << run.Log();
+  const std::string folder = WaitForReport(crashes_);
+  ASSERT_FALSE(folder.empty()) << run.Log();
+  const std::string report = ReadFile(folder + "/report.txt");
+  EXPECT_TRUE(RegexSearch(report, "^Ovrel Tamsk stopped: .*not enough memory \\(the scripts reached their limit of "
+                                  "48 MB, --script-memory\\)$"))
+      << report;
+}
+
 TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EngineRun run;
   Prepare(run);

@@ -223,6 +223,23 @@ TEST(WriteKvDataDeathTest, UnwritableCharactersStopTheEngine) {
     block.kv["label"] = c.value;
     EXPECT_EXIT(WriteKvData(block), ExitedWithCode(1), c.message);
   }
+  // Names and keys the reader would not give back: a name written at a NUL or a space would read as another.
+  const struct {
+    std::string name, key, message;
+  } names[] = {
+      {std::string("do\0or", 5), "label", CheckFailure("parse.cpp", "c >= 32 && c <= 126")},
+      {"front door", "label", CheckFailure("parse.cpp", "!is_name || c != ' '")},
+      {"", "label", CheckFailure("parse.cpp", "!text.empty()")},
+      {"door", "la=bel", CheckFailure("parse.cpp", "c != '=' && c != '#'")},
+      {"door", "lab\nel", CheckFailure("parse.cpp", "c >= 32 && c <= 126")},
+  };
+  for (const auto& c : names) {
+    SCOPED_TRACE(c.name + " / " + c.key);
+    kvData block;
+    block.name = c.name;
+    block.kv[c.key] = "open";
+    EXPECT_EXIT(WriteKvData(block), ExitedWithCode(1), c.message);
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // print, the annotated traceback and TriggerExit.
 #include "core.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "Vell/Base.h"
+#include "args.h"
 #include "debug.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
@@ -25,9 +27,49 @@ const char* const kStageDirectories[] = {"data/", "zerbo/", ""};
 constexpr int kTracebackFirstLevels = 12;
 constexpr int kTracebackLastLevels = 10;
 
+// Room given once the scripts' memory limit is hit, so that the error can still be traced, logged and saved.
+constexpr size_t kScriptMemoryReserve = size_t(64) << 20;
+
 // ---- State ----------------------------------------------------------------------------------------------------
 
+int gFlagScriptMemory = 1024;
+int gScriptMemorySetBy = 0;
+[[maybe_unused]] const bool kFlagsDeclared =
+    (AddIntFlag("script-memory", &gFlagScriptMemory, &gScriptMemorySetBy, 1024,
+                "Megabytes the scripts may hold; past them an allocation fails and the game stops with the error"),
+     true);
+
+// Lua's own allocator, wrapped with a count: a runaway script meets "not enough memory" (and the crash path)
+// instead of taking all the machine's memory, which LuaJIT would otherwise let it do.
+struct ScriptAllocator {
+  lua_Alloc base = nullptr;
+  void* base_data = nullptr;
+  size_t used = 0;
+  size_t limit = 0;
+  bool hit = false;
+};
+ScriptAllocator gAllocator;
+
+void* LimitedAlloc(void* data, void* block, size_t old_size, size_t new_size) {
+  auto* a = static_cast<ScriptAllocator*>(data);
+  const size_t old = block ? old_size : 0;
+  if (new_size > old && a->used - old + new_size > a->limit + (a->hit ? kScriptMemoryReserve : 0)) {
+    a->hit = true;
+    return nullptr;
+  }
+  void* result = a->base(a->base_data, block, old_size, new_size);
+  if (result || new_size == 0) a->used = a->used - old + new_size;
+  return result;
+}
+
 lua_State* gLuaState = nullptr;
+
+// An error no protected call catches (LuaJIT raises a memory error inside compiled code that way) ends the game
+// through the crash path like any script error, instead of LuaJIT's own exit.
+int ScriptPanic(lua_State* L) {
+  CheckFailed(__FILE__, __LINE__, "Lua error outside a protected call", {PopScriptError(L)});
+  return 0;
+}
 std::string gSavedScriptState;
 bool gExitRequested = false;
 LuaHostSeams gSeams;
@@ -155,6 +197,12 @@ void InitLua(int argc, char** argv) {
   lua_State* L = luaL_newstate();
   ASSERT(L != nullptr);
   gLuaState = L;
+  gAllocator = ScriptAllocator();
+  gAllocator.base = lua_getallocf(L, &gAllocator.base_data);
+  gAllocator.used = size_t(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(L, LUA_GCCOUNTB, 0));
+  gAllocator.limit = size_t(std::max(gFlagScriptMemory, 1)) << 20;
+  lua_setallocf(L, &LimitedAlloc, &gAllocator);
+  lua_atpanic(L, &ScriptPanic);
   OpenLibraries(L);
   if (gSeams.register_gl) gSeams.register_gl(L);
 
@@ -230,6 +278,8 @@ std::string PopScriptError(lua_State* L) {
   else
     message = Format("(error object is a %s value)", luaL_typename(L, -1));
   lua_pop(L, 1);
+  if (gAllocator.hit && message.starts_with("not enough memory"))
+    message += Format(" (the scripts reached their limit of %d MB, --script-memory)", gFlagScriptMemory);
   return message;
 }
 

@@ -85,9 +85,23 @@ std::istream& ReadKvData(std::istream& in, kvData* block, int* linenum, int* end
   }
 }
 
+namespace {
+// A name or key the reader would give back: printable, no "=" or "#", not empty; a name also without spaces.
+void CheckWritable(const std::string& text, bool is_name) {
+  CHECK(!text.empty());
+  for (const unsigned char c : text) {
+    CHECK(c >= 32 && c <= 126);
+    CHECK(c != '=' && c != '#');
+    CHECK(!is_name || c != ' ');
+  }
+}
+}  // namespace
+
 std::string WriteKvData(const kvData& block) {
+  CheckWritable(block.name, true);
   std::string out = Format("%s {\n", block.name.c_str());
   for (const auto& [key, value] : block.kv) {
+    CheckWritable(key, false);
     const std::vector<std::string> remu = Tokenize(value, "\n");
     for (size_t i = 0; i < remu.size(); i++) {
       for (size_t j = 0; j < remu[i].size(); j++) {
