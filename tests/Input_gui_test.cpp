@@ -328,7 +328,8 @@ class JoystickWindow : public InputWindow {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
 
-  // Changes a virtual joystick's state as its driver would.
+  // Changes a virtual joystick's state as its driver would. Checks of the change wait for it with PumpUntil: the
+  // polling thread and the frames may lag under load.
   template <typename Change>
   void Set(Change change) {
     // Out of focus the input object drops device reports, as foreground devices give none.
@@ -375,6 +376,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualAxis(sticks_[0], 0, 32767);
     SDL_JoystickSetVirtualAxis(sticks_[1], 1, -32768);
   });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kJoystickRight, 0) == 1.0f && Amount(kJoystickUp, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kJoystickRight, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickLeft, 0), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickUp, 1), 1.0f);
@@ -384,28 +386,33 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   EXPECT_TRUE(GetInput()->IsKeyDown(kGuiKeyUp));
   // Half deflection lies past the dead zone: (0.5 - 0.2) / 0.8.
   Set([&] { SDL_JoystickSetVirtualAxis(sticks_[0], 2, 16384); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(4, 0) > 0; }));
   EXPECT_NEAR(Amount(4, 0), 0.375f, 0.01f);
   // Axis 5 of SDL is rz, keys 6 and 7; axis 3 is rx, keys 8 and 9.
   Set([&] {
     SDL_JoystickSetVirtualAxis(sticks_[0], 5, -32768);
     SDL_JoystickSetVirtualAxis(sticks_[0], 3, 32767);
   });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(7, 0) == 1.0f && Amount(8, 0) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(7, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(8, 0), 1.0f);
 
   // Hat #2 of joystick #2 to the upper right: its up and right keys.
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_RIGHTUP); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 4, 1) == 1.0f && Amount(kFirstJoystickHatKey + 5, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 6, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, kDeviceAnyJoystick), 1.0f);
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_LEFT); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 7, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 7, 1), 1.0f);
 
   // Button #1 of joystick #2 confirms; button #32 is the last key.
   recorder_.events.clear();
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([&] { return !recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty(); }));
   std::vector<Seen> seen = recorder_.Of(Key(kFirstJoystickButtonKey, 1));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].type, KeyEvent::kPress);
@@ -416,6 +423,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_RELEASED);
     SDL_JoystickSetVirtualButton(sticks_[0], 31, SDL_PRESSED);
   });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)); }));
   EXPECT_FALSE(GetInput()->IsKeyDown(kGuiKeyConfirm));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)));
   ASSERT_FALSE(recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty());
@@ -425,6 +433,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   OsRefreshJoysticks(GetWindow()->GetOsData());
   EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 2);
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 2, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)); }));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)));
   EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 0)));
 }
