@@ -123,7 +123,8 @@ function GetDesktopDirectory() end
 ---@return string
 function GetMidName() end
 
----Writes the frame last shown as an RGBA PNG file; false if the file cannot be created.
+---Writes the next frame shown as an RGBA PNG file, just before it is shown (from UI_Loop: the frame drawn next;
+---from UI_Key or render: the frame being drawn); false if the file cannot be created.
 ---@param path string
 ---@return boolean
 function ScreenshotTo(path) end
@@ -816,7 +817,8 @@ function gl.Bitmap(xorig, yorig, xmove, ymove, bitmap) end
 ---@param pixels number[]
 function gl.DrawPixels(width, height, format, pixels) end
 
---- Fills and returns the table: rows bottom first, components in format order, colours 0 to 1.
+--- Fills and returns the table: rows bottom first, components in format order, colours 0 to 1, placed as the
+--- PACK pixel-store settings place them.
 ---@param x integer
 ---@param y integer
 ---@param width integer

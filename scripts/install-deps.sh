@@ -13,7 +13,7 @@ PACKAGES=(
   # --headless draws through EGL
   libegl1 libegl-mesa0
   # tests
-  libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri
+  libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri libx11-dev
   fonts-dejavu-core binutils sox libsox-fmt-all libjpeg-turbo-progs
   # the crash reporter's box draws with X core fonts, which a bare Xvfb lacks; xwininfo finds it
   xfonts-base xfonts-75dpi x11-utils

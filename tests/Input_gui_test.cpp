@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vell/Input.h"
@@ -143,6 +145,30 @@ TEST_F(InputWindow, KeyPressAndReleaseReachTheListener) {
   ASSERT_EQ(recorder_.Of(kA).size(), 2u);
   EXPECT_EQ(recorder_.Of(kA)[1].type, KeyEvent::kRelease);
   EXPECT_FALSE(GetInput()->IsKeyDown(kA));
+}
+
+// The engine's own sizes (its snap to the aspect ratio uses OsSetWindowSize) come back from SDL as size changes;
+// only the user's sizing counts as a focus change, which lets go of every key.
+TEST_F(InputWindow, AHeldKeyOutlastsTheProgramsResizeButNotTheUsers) {
+  Open();
+  Focus();
+  Xdotool({"keydown", "a"});
+  ASSERT_TRUE(GetInput()->IsKeyDown(kA));
+  OsSetWindowSize(GetWindow()->GetOsData(), 400, 300);
+  Frame();  // SDL queues its size event at once; this frame's pump handles it
+  Frame();
+  EXPECT_EQ(GetWindow()->GetWidth(), 400);
+  EXPECT_TRUE(GetInput()->IsKeyDown(kA));
+  EXPECT_EQ(recorder_.Of(kA).size(), 1u);
+
+  Run({"windowsize", "%1", "360", "270"});  // as the user would drag the border
+  for (int64_t deadline = OsGetTime() + 5000; GetWindow()->GetWidth() != 360 && OsGetTime() < deadline;) Frame();
+  Frame();
+  EXPECT_EQ(GetWindow()->GetWidth(), 360);
+  EXPECT_FALSE(GetInput()->IsKeyDown(kA));
+  ASSERT_EQ(recorder_.Of(kA).size(), 2u);
+  EXPECT_EQ(recorder_.Of(kA).back().type, KeyEvent::kRelease);
+  Run({"keyup", "a"});
 }
 
 TEST_F(InputWindow, ShiftATypesCapitalA) {
@@ -302,7 +328,8 @@ class JoystickWindow : public InputWindow {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
 
-  // Changes a virtual joystick's state as its driver would.
+  // Changes a virtual joystick's state as its driver would. Checks of the change wait for it with PumpUntil: the
+  // polling thread and the frames may lag under load.
   template <typename Change>
   void Set(Change change) {
     // Out of focus the input object drops device reports, as foreground devices give none.
@@ -313,6 +340,30 @@ class JoystickWindow : public InputWindow {
     Pump(100);
   }
   float Amount(int index, int device) { return GetInput()->GetKeyState(Key(index, device))->press_amount; }
+
+  // Plugs in one more virtual joystick, as a driver would, and opens a handle of the test's own on it.
+  SDL_Joystick* Plug() {
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    EXPECT_NE(stick, nullptr) << SDL_GetError();
+    return stick;
+  }
+  // Pulls a virtual joystick out; the handle stays valid (reading as detached) until closed.
+  static void Unplug(SDL_Joystick* stick) {
+    SDL_LockJoysticks();
+    SDL_JoystickID id = SDL_JoystickInstanceID(stick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    SDL_UnlockJoysticks();
+  }
+  // Frames until the condition holds, for at most five seconds.
+  template <typename Condition>
+  bool PumpUntil(Condition condition) {
+    for (int64_t deadline = OsGetTime() + 5000; !condition(); Frame())
+      if (OsGetTime() > deadline) return false;
+    return true;
+  }
 
   SDL_Joystick* sticks_[2] = {};
 };
@@ -325,6 +376,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualAxis(sticks_[0], 0, 32767);
     SDL_JoystickSetVirtualAxis(sticks_[1], 1, -32768);
   });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kJoystickRight, 0) == 1.0f && Amount(kJoystickUp, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kJoystickRight, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickLeft, 0), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickUp, 1), 1.0f);
@@ -334,28 +386,33 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   EXPECT_TRUE(GetInput()->IsKeyDown(kGuiKeyUp));
   // Half deflection lies past the dead zone: (0.5 - 0.2) / 0.8.
   Set([&] { SDL_JoystickSetVirtualAxis(sticks_[0], 2, 16384); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(4, 0) > 0; }));
   EXPECT_NEAR(Amount(4, 0), 0.375f, 0.01f);
   // Axis 5 of SDL is rz, keys 6 and 7; axis 3 is rx, keys 8 and 9.
   Set([&] {
     SDL_JoystickSetVirtualAxis(sticks_[0], 5, -32768);
     SDL_JoystickSetVirtualAxis(sticks_[0], 3, 32767);
   });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(7, 0) == 1.0f && Amount(8, 0) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(7, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(8, 0), 1.0f);
 
   // Hat #2 of joystick #2 to the upper right: its up and right keys.
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_RIGHTUP); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 4, 1) == 1.0f && Amount(kFirstJoystickHatKey + 5, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 6, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, kDeviceAnyJoystick), 1.0f);
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_LEFT); });
+  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 7, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 7, 1), 1.0f);
 
   // Button #1 of joystick #2 confirms; button #32 is the last key.
   recorder_.events.clear();
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([&] { return !recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty(); }));
   std::vector<Seen> seen = recorder_.Of(Key(kFirstJoystickButtonKey, 1));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].type, KeyEvent::kPress);
@@ -366,6 +423,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_RELEASED);
     SDL_JoystickSetVirtualButton(sticks_[0], 31, SDL_PRESSED);
   });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)); }));
   EXPECT_FALSE(GetInput()->IsKeyDown(kGuiKeyConfirm));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)));
   ASSERT_FALSE(recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty());
@@ -375,8 +433,92 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   OsRefreshJoysticks(GetWindow()->GetOsData());
   EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 2);
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 2, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)); }));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)));
   EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 0)));
+}
+
+// Joysticks come and go while the game runs: a new one gets the next number and its keys work at once, one
+// pulled out lets go of its keys and leaves its number to the next new one, and nobody else's keys move.
+TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
+  const Key kButton1(kFirstJoystickButtonKey, 0), kButton2(kFirstJoystickButtonKey + 1, 1);
+  Set([&] {
+    SDL_JoystickSetVirtualButton(sticks_[0], 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(sticks_[1], 1, SDL_PRESSED);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return GetInput()->IsKeyDown(kButton1) && GetInput()->IsKeyDown(kButton2); }));
+
+  SDL_Joystick* third = Plug();
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->GetNumJoysticks() == 3; }));
+  Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_PRESSED); });
+  EXPECT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));  // plugging in resets nothing
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton2));
+
+  recorder_.events.clear();
+  Unplug(sticks_[1]);
+  ASSERT_TRUE(PumpUntil([&] { return !GetInput()->IsKeyDown(kButton2); }));
+  ASSERT_EQ(recorder_.Of(kButton2).size(), 1u);
+  EXPECT_EQ(recorder_.Of(kButton2)[0].type, KeyEvent::kRelease);
+  EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 1, kDeviceAnyJoystick)));
+  EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)));
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 3);
+
+  // The next joystick takes the empty number 2 (device 1); the third keeps number 3.
+  SDL_Joystick* fourth = Plug();
+  Set([&] { SDL_JoystickSetVirtualButton(fourth, 7, SDL_PRESSED); });
+  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_RELEASED); });
+  EXPECT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
+  for (SDL_Joystick* stick : {third, fourth}) {
+    Unplug(stick);
+    SDL_JoystickClose(stick);
+  }
+  ASSERT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+}
+
+// Joysticks pulled out from another thread while the polling thread reads them, over and over: no read of a
+// removed device (the sanitizer build checks the memory), and no key left held by one that has gone.
+TEST_F(JoystickWindow, PullingJoysticksOutWhileThePollingThreadReadsThemIsSafe) {
+  constexpr int kRounds = 60;
+  std::atomic<int> rounds_done{0};
+  std::thread churn([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 4);
+      if (index < 0) break;
+      SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+      // Once the window has opened it (the main thread, at a device event), press a button and pull it out while
+      // the polling thread goes on reading.
+      for (int64_t deadline = OsGetTime() + 5000; OsGetTime() < deadline;) {
+        SDL_LockJoysticks();
+        SDL_Joystick* engines = SDL_JoystickFromInstanceID(id);
+        if (engines) SDL_JoystickSetVirtualButton(engines, round % 32, SDL_PRESSED);
+        SDL_UnlockJoysticks();
+        if (engines) break;
+        std::this_thread::yield();
+      }
+      SDL_LockJoysticks();
+      for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+      SDL_UnlockJoysticks();
+      rounds_done = round + 1;
+    }
+  });
+  PumpUntil([&] { return rounds_done == kRounds; });
+  churn.join();
+  ASSERT_EQ(rounds_done, kRounds);
+  ASSERT_TRUE(PumpUntil([] {
+    for (int b = 0; b < kNumJoystickButtons; ++b)
+      if (GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + b, kDeviceAnyJoystick))) return false;
+    return true;
+  }));
+  // One number for the churned joysticks, taken over and over; the fixture's two keep theirs.
+  EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
+  Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 3, SDL_PRESSED); });
+  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 3, 1)));
 }
 
 }  // namespace

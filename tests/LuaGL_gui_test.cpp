@@ -2,8 +2,12 @@
 // unknown enum names and the result forms; GL state read back after the calls that change it; drawing with
 // immediate mode, textures, display lists, client arrays and a shader into a framebuffer object; and the
 // TexImage2D pattern.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <Vell/Base.h>
@@ -796,38 +800,246 @@ TEST_F(LuaGlFixture, DrawingReadsBackThePixels) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(LuaGlFixture, PixelsBitmapsAndStateOfPixelStore) {
-  // Script pixel-store settings that would move GL's reads and writes do not apply to the binding's buffers.
+// ---- Pixel transfers under the script's pixel-store settings -------------------------------------------------
+// GL itself is the reference: the same client bytes handed to GL directly, in a buffer far larger than any read,
+// under the same settings, must give what the script's call gives; and what GL writes must be what the script
+// gets back, ending where GL's writes end.
+
+struct Layout {
+  int row_length, skip_pixels, skip_rows, alignment;
+};
+const Layout kLayouts[] = {
+    {0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 4}, {0, 0, 0, 8}, {7, 0, 0, 4},
+    {0, 2, 0, 4}, {0, 0, 3, 4}, {9, 1, 2, 8}, {5, 3, 1, 2}, {11, 5, 0, 1},
+};
+std::ostream& operator<<(std::ostream& out, const Layout& l) {
+  return out << "row length " << l.row_length << ", skip pixels " << l.skip_pixels << ", skip rows " << l.skip_rows
+             << ", alignment " << l.alignment;
+}
+
+// The script sets a layout through gl.PixelStore, in one direction ("PACK" or "UNPACK").
+std::string StoreCode(const std::string& direction, const Layout& l) {
+  return "gl.PixelStore('" + direction + "_ROW_LENGTH', " + std::to_string(l.row_length) + ") gl.PixelStore('" +
+         direction + "_SKIP_PIXELS', " + std::to_string(l.skip_pixels) + ") gl.PixelStore('" + direction +
+         "_SKIP_ROWS', " + std::to_string(l.skip_rows) + ") gl.PixelStore('" + direction + "_ALIGNMENT', " +
+         std::to_string(l.alignment) + ")\n";
+}
+void ResetStores() {
+  for (GLenum p : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS, GL_UNPACK_ROW_LENGTH,
+                   GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS})
+    glPixelStorei(p, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+void SetStores(bool pack, const Layout& l) {
+  glPixelStorei(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, l.row_length);
+  glPixelStorei(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, l.skip_pixels);
+  glPixelStorei(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, l.skip_rows);
+  glPixelStorei(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, l.alignment);
+}
+
+// A w x h region of the window as RGBA bytes, read in GL's default layout.
+std::vector<uint8_t> Region(int x, int y, int w, int h) {
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  return rgba;
+}
+
+// The table at the top of the stack as numbers.
+std::vector<double> TableOnTop(lua_State* L) {
+  std::vector<double> values(lua_objlen(L, -1));
+  for (size_t i = 0; i < values.size(); ++i) {
+    lua_rawgeti(L, -1, int(i + 1));
+    values[i] = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+  }
+  return values;
+}
+
+// What GL wrote into a reference buffer filled with `unwritten` beforehand, against the script's table (whose
+// elements GL did not write read 0): equal where GL wrote, and the table ends with GL's last write (or at
+// min_size).
+template <typename T>
+void ExpectSameWrites(const std::vector<double>& script, const std::vector<T>& reference, T unwritten,
+                      size_t min_size = 0) {
+  size_t end = reference.size();
+  while (end > 0 && reference[end - 1] == unwritten) --end;
+  ASSERT_GT(end, 0u) << "GL wrote nothing";
+  ASSERT_LT(end, reference.size() / 2) << "the reference buffer is too small";
+  ASSERT_EQ(script.size(), std::max(end, min_size));
+  for (size_t i = 0; i < end; ++i) {
+    double expected = reference[i] == unwritten ? 0 : double(reference[i]);
+    ASSERT_EQ(script[i], expected) << "element " << i + 1;
+  }
+}
+
+TEST_F(LuaGlFixture, PixelTransfersFollowTheScriptsPixelStore) {
+  ASSERT_EQ(Run(R"(
+    gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)
+    gl.MatrixMode('MODELVIEW') gl.LoadIdentity()
+    gl.Disable('CULL_FACE') gl.Disable('BLEND') gl.Disable('TEXTURE_2D')
+    -- client memory the reads start in; shorter than some layouts reach, which then read zeros
+    FLOATS = {} for i = 1, 60 do FLOATS[i] = ((i - 1) % 17) / 16 end
+    -- 4 rows of 8 bytes: an 8 pixel wide bitmap, and 32 rows of 8 bytes for the stipple
+    BITMAP = {} for r = 1, 4 do BITMAP[r] = {} for c = 1, 8 do BITMAP[r][c] = (r * 8 + c) * 37 % 256 end end
+    STIPPLE = {} for r = 1, 32 do STIPPLE[r] = {} for c = 1, 8 do STIPPLE[r][c] = (r * 8 + c) * 53 % 251 end end
+  )"),
+            "");
+  std::vector<float> floats(4096, 0.0f);
+  for (int i = 0; i < 60; ++i) floats[i] = float(i % 17) / 16;
+  std::vector<uint8_t> bitmap(4096, 0), stipple(4096, 0);
+  for (int r = 1; r <= 4; ++r)
+    for (int c = 1; c <= 8; ++c) bitmap[(r - 1) * 8 + c - 1] = uint8_t((r * 8 + c) * 37 % 256);
+  for (int r = 1; r <= 32; ++r)
+    for (int c = 1; c <= 8; ++c) stipple[(r - 1) * 8 + c - 1] = uint8_t((r * 8 + c) * 53 % 251);
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(::testing::Message() << layout);
+    ResetStores();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // DrawPixels: 3 x 2 RGBA floats. (Rows of an odd number of floats are padded at alignment 8, and Mesa's
+    // drawing paths disagree among themselves there, so the pictures cannot be compared; the binding sizes its
+    // buffer for the padded rows, the larger reading. The reads below and GetTexImage cover odd float rows.)
+    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.RasterPos(2, 2) gl.DrawPixels(3, 2, 'RGBA', FLOATS)"), "");
+    SetStores(false, layout);
+    glRasterPos2i(12, 2);
+    glDrawPixels(3, 2, GL_RGBA, GL_FLOAT, floats.data());
+    ResetStores();
+    EXPECT_EQ(Region(2, 2, 3, 2), Region(12, 2, 3, 2)) << "DrawPixels";
+
+    // Bitmap: the 32 bytes as an 8 x 4 bitmap.
+    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.Color(1, 1, 1) gl.RasterPos(2, 10) gl.Bitmap(0, 0, 0, 0, BITMAP)"),
+              "");
+    SetStores(false, layout);
+    glRasterPos2i(12, 10);
+    glBitmap(8, 4, 0, 0, 0, 0, bitmap.data());
+    ResetStores();
+    std::vector<uint8_t> bits = Region(2, 10, 8, 4);
+    EXPECT_EQ(bits, Region(12, 10, 8, 4)) << "Bitmap";
+
+    // PolygonStipple: the 256 bytes, of which GL takes 32 rows of 4 where the layout puts them.
+    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.PolygonStipple(STIPPLE)"), "");
+    ResetStores();
+    uint8_t set_by_script[128], set_directly[128];
+    glGetPolygonStipple(set_by_script);
+    SetStores(false, layout);
+    glPolygonStipple(stipple.data());
+    ResetStores();
+    glGetPolygonStipple(set_directly);
+    EXPECT_EQ(std::vector<uint8_t>(set_by_script, set_by_script + 128),
+              std::vector<uint8_t>(set_directly, set_directly + 128))
+        << "PolygonStipple";
+
+    // ReadPixels of the drawn pixels, into an empty table.
+    ASSERT_EQ(Eval("(function() " + StoreCode("PACK", layout) + " return gl.ReadPixels(2, 2, 3, 2, 'RGB', {}) end)()"),
+              1);
+    std::vector<double> read = TableOnTop(L);
+    ResetStores();
+    std::vector<float> written(4096, 7.0f);
+    SetStores(true, layout);
+    glReadPixels(2, 2, 3, 2, GL_RGB, GL_FLOAT, written.data());
+    ResetStores();
+    ExpectSameWrites(read, written, 7.0f);
+
+    // GetPolygonStipple: at least 1024 bytes, the stipple's rows where the layout puts them.
+    ASSERT_EQ(Eval("(function() " + StoreCode("PACK", layout) + " return gl.GetPolygonStipple() end)()"), 1);
+    std::vector<double> stipple_read = TableOnTop(L);
+    ResetStores();
+    std::vector<uint8_t> stipple_written(8192, 0xFF);  // no stipple byte is 255 (they are below 251)
+    SetStores(true, layout);
+    glGetPolygonStipple(stipple_written.data());
+    ResetStores();
+    ExpectSameWrites(stipple_read, stipple_written, uint8_t{0xFF}, 1024);
+
+    // GetTexImage of a 3 x 2 RGB float texture.
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, 3, 2, 0, GL_RGB, GL_FLOAT, floats.data());
+    ASSERT_EQ(Eval("(function() " + StoreCode("PACK", layout) + " return gl.GetTexImage('TEXTURE_2D', 0, 'RGB') end)()"),
+              1);
+    std::vector<double> texels = TableOnTop(L);
+    ResetStores();
+    std::vector<float> texels_written(4096, 7.0f);
+    SetStores(true, layout);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texels_written.data());
+    ResetStores();
+    ExpectSameWrites(texels, texels_written, 7.0f);
+
+    // TexImage2D: its counter pattern fills the memory GL reads word by word. Uploading the word indices
+    // directly shows which word each texel comes from; the script's texels must be the pattern at those words.
+    std::vector<uint32_t> indices(1024);
+    for (uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+    SetStores(false, layout);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 5, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, indices.data());
+    ResetStores();
+    std::vector<uint32_t> from(15), pattern(15);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, from.data());
+    ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.TexImage2D('TEXTURE_2D', 0, 'RGBA', 5, 3, 0, 'RGBA', 'UNSIGNED_BYTE')"),
+              "");
+    ResetStores();
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+    for (size_t i = 0; i < 15; ++i)
+      EXPECT_EQ(pattern[i] - 256u * from[i], pattern[0] - 256u * from[0]) << "TexImage2D texel " << i;
+  }
+  glDeleteTextures(1, &texture);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(LuaGlFixture, PixelTablesArePaddedAndAbsurdLayoutsRefused) {
   ASSERT_EQ(Run(R"(
     gl.MatrixMode('PROJECTION') gl.LoadIdentity() gl.Ortho(0, 64, 0, 64, -1, 1)
     gl.MatrixMode('MODELVIEW') gl.LoadIdentity()
     gl.ClearColor(0, 0, 0, 1) gl.Clear('COLOR_BUFFER_BIT')
-    gl.PixelStore('UNPACK_ROW_LENGTH', 1000) gl.PixelStore('PACK_SKIP_ROWS', 1000)
+    -- rows of an odd number of floats, padded at alignment 8: the padded table is read in bounds
+    gl.RasterPos(50, 50)
     gl.PixelStore('UNPACK_ALIGNMENT', 8)
-    gl.RasterPos(10, 10)
-    gl.DrawPixels(2, 1, 'RGB', {0, 1, 0, 0, 0, 1})
-    gl.Color(1, 1, 1)
-    gl.RasterPos(20, 20)
-    gl.Bitmap(0, 0, 0, 0, {{255}, {255}})   -- 1 pixel wide, 2 high
-    gl.Finish()
-    local t = gl.ReadPixels(10, 10, 2, 1, 'RGB', {})
-    assert(#t == 6 and t[2] == 1 and t[6] == 1, table.concat(t, ','))
-    local b = gl.ReadPixels(20, 20, 2, 2, 'LUMINANCE', {7, 7, 7, 7, 7, 7})
-    assert(b[1] == 1 and b[2] == 0 and b[3] == 1 and b[4] == 0 and b[5] == 7, table.concat(b, ','))
+    gl.DrawPixels(3, 3, 'RGB', {})
+    gl.PixelStore('UNPACK_ALIGNMENT', 4)
     -- short pixel tables are padded with zeros
     gl.RasterPos(30, 30)
     gl.DrawPixels(2, 2, 'RGBA', {1, 1, 1, 1})
     local s = gl.ReadPixels(30, 30, 2, 2, 'RGB', {})
-    assert(s[1] == 1 and s[4] == 0 and s[12] == 0)
+    assert(#s == 12 and s[1] == 1 and s[4] == 0 and s[12] == 0)
+    -- elements GL does not write keep the table's values
+    gl.PixelStore('PACK_SKIP_PIXELS', 1)
+    local b = gl.ReadPixels(30, 30, 1, 1, 'LUMINANCE', {7, 7, 7})
+    assert(#b == 3 and b[1] == 7 and b[2] == 1 and b[3] == 7, table.concat(b, ','))
+    gl.PixelStore('PACK_SKIP_PIXELS', 0)
   )"),
             "");
-  GLint row_length = 0;
-  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-  EXPECT_EQ(row_length, 1000);  // the script's value is back after the calls
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
   EXPECT_TRUE(EndsWith(Run("gl.DrawPixels(1, 1, 'TRUE', {0})"), StrText("DrawPixels")));  // unknown size
   EXPECT_TRUE(EndsWith(Run("gl.ReadPixels(0, 0, 100000, 100000, 'RGBA', {})"), ArgText("ReadPixels")));
+  // Settings that would make a small transfer reach gigabytes are refused, not allocated for.
+  const std::pair<const char*, const char*> kAbsurd[] = {
+      {"gl.PixelStore('UNPACK_ROW_LENGTH', 1e9) gl.PixelStore('UNPACK_SKIP_ROWS', 1e9)", "DrawPixels(1, 1, 'RGB', {})"},
+      {"gl.PixelStore('PACK_SKIP_ROWS', 2e9) gl.PixelStore('PACK_ROW_LENGTH', 2e9)", "ReadPixels(0, 0, 1, 1, 'RGB', {})"},
+      {"gl.PixelStore('UNPACK_SKIP_ROWS', 2e9) gl.PixelStore('UNPACK_ROW_LENGTH', 2e9)", "Bitmap(0, 0, 0, 0, {{1}})"},
+      {"gl.PixelStore('UNPACK_SKIP_ROWS', 2e9)", "PolygonStipple(STIPPLE)"},
+      {"gl.PixelStore('PACK_SKIP_PIXELS', 2e9)", "GetPolygonStipple()"},
+      {"gl.PixelStore('PACK_SKIP_PIXELS', 2e9)", "GetTexImage('TEXTURE_2D', 0, 'RGB')"},
+      {"gl.PixelStore('UNPACK_SKIP_PIXELS', 2e9)", "TexImage2D('TEXTURE_2D', 0, 'RGBA', 2, 2, 0, 'RGBA', 'UNSIGNED_BYTE')"},
+  };
+  ASSERT_EQ(Run(std::string("STIPPLE = ") + kStipple32), "");
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const float texels[12] = {};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_FLOAT, texels);
+  for (auto [store, call] : kAbsurd) {
+    std::string name = call;
+    name = name.substr(0, name.find('('));
+    if (name == "TexImage2D") name = "TexImage";
+    EXPECT_TRUE(EndsWith(Run(std::string(store) + " gl." + call), ArgText(name))) << call;
+    ResetStores();
+  }
+  glDeleteTextures(1, &texture);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(LuaGlFixture, CopiesEvaluatorsListsAndArrayState) {

@@ -8,16 +8,23 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TestFrames.h"
+#include "support/tiny_window_manager.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
+
+extern char** environ;
 
 namespace {
 
@@ -268,6 +275,84 @@ TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
   }
   OsDestroyWindow(data);
   System::ShutDown();
+}
+
+// ---- Full screen and the focus ---------------------------------------------------------------------------------
+
+// Runs xdotool with the arguments while the window steps; false if it fails or takes over ten seconds.
+bool Xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  for (int64_t deadline = OsGetTime() + 10000; waitpid(pid, &status, WNOHANG) == 0;) {
+    GetSystem()->Think();
+    if (OsGetTime() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Window steps until the condition holds, for at most timeout_ms.
+template <typename Condition>
+bool StepUntil(Condition condition, int timeout_ms = 5000) {
+  for (int64_t deadline = OsGetTime() + timeout_ms; !condition(); GetSystem()->Think())
+    if (OsGetTime() > deadline) return false;
+  return true;
+}
+
+bool HasInputFocus() { return (SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+// A full-screen window that loses the focus is minimized (giving the desktop its display mode back) and draws
+// nothing; given the focus back it is restored at the game's mode. The environment asks SDL not to minimize:
+// the engine decides this itself. (Xvfb has a single display mode, so the modes themselves do not change.)
+TEST(FullScreenWindow, LosingTheFocusMinimizesAndTheFocusBackRestoresIt) {
+  ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
+  setenv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0", 1);
+  TinyWindowManager manager;
+  if (!manager.Start()) GTEST_SKIP() << "another window manager runs on this display";
+  System::Init();
+  std::vector<std::pair<int, int>> modes = OsGetFullScreenModes();
+  ASSERT_FALSE(modes.empty());
+  auto [width, height] = modes.back();
+  WindowSettings settings;
+  settings.min_aspect_ratio = settings.min_inverse_aspect_ratio = 0.1f;
+  ASSERT_TRUE(GetWindow()->Create(width, height, true, settings));
+  GetWindow()->AddFrame(test_frames::Fill(), 0, 0, 0, 0, 0);
+  const std::string window = std::to_string(X11WindowOf(SDL_GL_GetCurrentWindow()));
+  ASSERT_NE(window, "0");
+  // Shown full screen, the window takes the focus itself (focusing it from outside at the same moment can
+  // leave SDL without either focus event).
+  ASSERT_TRUE(StepUntil(HasInputFocus));
+
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(manager.Decoy())}));
+  EXPECT_TRUE(StepUntil([] { return GetWindow()->IsMinimized(); }));
+  EXPECT_FALSE(GetWindow()->IsInFocus());
+  EXPECT_EQ(GetWindow()->Think(16), 0);  // nothing drawn
+
+  // As a click on the task bar: the window manager maps it again and it gets the focus back.
+  ASSERT_TRUE(Xdotool({"windowmap", "--sync", window}));
+  EXPECT_TRUE(StepUntil([] { return !GetWindow()->IsMinimized(); }));
+  if (!StepUntil(HasInputFocus, 1000)) {
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", window}));
+  }
+  EXPECT_TRUE(StepUntil([] { return GetWindow()->IsInFocus(); }));
+  EXPECT_TRUE(GetWindow()->IsFullScreen());
+  EXPECT_NE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetWindowDisplayMode(SDL_GL_GetCurrentWindow(), &mode), 0);
+  EXPECT_EQ(std::make_pair(mode.w, mode.h), std::make_pair(width, height));
+  GetWindow()->Think(16);
+  EXPECT_EQ(PixelAt(5, 5), (Rgb{255, 255, 255}));  // drawn again
+  System::ShutDown();
+  manager.Stop();
+  unsetenv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS");
 }
 
 TEST_F(WindowTest, ResourcesFollowTheWindowAndTheSystemOwnsTheSoundManager) {

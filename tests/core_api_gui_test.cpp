@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Vell/Font.h"
 #include "Vell/FrameStyle.h"
@@ -25,6 +27,7 @@
 #include "core.h"
 #include "host_test_support.h"
 #include "LuaRun.h"
+#include "TestFrames.h"
 
 namespace {
 
@@ -60,6 +63,21 @@ void Fill(int x, int y, int w, int h, Rgb c) {
   glDisable(GL_SCISSOR_TEST);
 }
 
+// Draws the test picture over the window; it may also run an action once from inside its rendering.
+class PictureFrame : public test_frames::Box {
+ public:
+  PictureFrame() : Box(-1, -1) {}
+  void Render() const override {
+    Fill(0, 0, kWidth / 2, kHeight / 2, Expected(0, 0));
+    Fill(kWidth / 2, 0, kWidth / 2, kHeight / 2, Expected(kWidth - 1, 0));
+    Fill(0, kHeight / 2, kWidth / 2, kHeight / 2, Expected(0, kHeight - 1));
+    Fill(kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2, Expected(kWidth - 1, kHeight - 1));
+    Fill(10, 20, 3, 2, Expected(10, 20));
+    if (during_render) std::exchange(during_render, nullptr)();
+  }
+  mutable std::function<void()> during_render;
+};
+
 class ScriptApiGui : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,14 +107,39 @@ class ScriptApiGui : public ::testing::Test {
 
   std::string Run(const std::string& code) { return lua_test::Run(L, code); }
 
-  // Draws the test picture and shows it.
-  void ShowPicture() {
-    Fill(0, 0, kWidth / 2, kHeight / 2, Expected(0, 0));
-    Fill(kWidth / 2, 0, kWidth / 2, kHeight / 2, Expected(kWidth - 1, 0));
-    Fill(0, kHeight / 2, kWidth / 2, kHeight / 2, Expected(0, kHeight - 1));
-    Fill(kWidth / 2, kHeight / 2, kWidth / 2, kHeight / 2, Expected(kWidth - 1, kHeight - 1));
-    Fill(10, 20, 3, 2, Expected(10, 20));
-    SDL_GL_SwapWindow(SDL_GL_GetCurrentWindow());
+  // Draws the test picture, from a frame of the window, every frame.
+  PictureFrame* ShowPicture() {
+    auto* picture = new PictureFrame;
+    GetWindow()->AddFrame(picture, 0, 0, 0, 0, 0);
+    NextFrame();
+    return picture;
+  }
+
+  // One window step, after which a driver that discards the back buffer at the swap would have left it blank:
+  // this stands in for one, so only a shot read before the swap shows the picture.
+  void NextFrame() {
+    GetWindow()->Think(16);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  // The PNG at path is the test picture.
+  void ExpectPicture(const std::string& path) {
+    std::unique_ptr<Image> image(Image::Load(InputStream(path)));
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), kWidth);
+    ASSERT_EQ(image->GetHeight(), kHeight);
+    ASSERT_EQ(image->GetBpp(), 32);
+    int mismatches = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const unsigned char* p = image->GetPixels() + (size_t(y) * image->GetInternalWidth() + x) * 4;
+        Rgb got{p[0], p[1], p[2]};
+        if (got != Expected(x, y) && mismatches++ < 5) ADD_FAILURE() << x << ", " << y << ": " << got;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
   }
 
   lua_State* L = nullptr;
@@ -107,41 +150,64 @@ class ScriptApiGui : public ::testing::Test {
 
 // ---- Screenshots ----------------------------------------------------------------------------------------------
 
-TEST_F(ScriptApiGui, ScreenshotIsThePictureShownTopRowFirst) {
-  ShowPicture();
-  // Pixel-store and read-buffer state a script may have left behind neither disturb the picture nor get lost.
+TEST_F(ScriptApiGui, ScreenshotIsTheNextFrameTopRowFirstReadBeforeTheSwap) {
+  PictureFrame* picture = ShowPicture();
+  const std::string path = dir_ + "/shot.png";
+  ASSERT_EQ(Run("return ScreenshotTo('" + path + "')"), "true");  // as from UI_Loop, between two frames
+  EXPECT_EQ(fs::file_size(path), 0u);  // written when the next frame has been drawn
+  // Read state a script may have left behind neither disturbs the picture nor gets lost.
   glPixelStorei(GL_PACK_ROW_LENGTH, 7);
   glPixelStorei(GL_PACK_ALIGNMENT, 8);
+  glPixelTransferf(GL_RED_SCALE, 0.5f);
   glReadBuffer(GL_FRONT);
-  const std::string path = dir_ + "/shot.png";
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   size_t lines = GetLogHistory().size();
-  ASSERT_EQ(Run("return ScreenshotTo('" + path + "')"), "true");
-  GLint row_length = 0, alignment = 0, read_buffer = 0;
+  NextFrame();
+  GLint row_length = 0, alignment = 0, read_buffer = 0, bound = 0;
+  GLfloat red_scale = 0;
   glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glGetFloatv(GL_RED_SCALE, &red_scale);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glGetIntegerv(GL_READ_BUFFER, &read_buffer);
   EXPECT_EQ(row_length, 7);
   EXPECT_EQ(alignment, 8);
+  EXPECT_EQ(red_scale, 0.5f);
+  EXPECT_EQ(GLuint(bound), framebuffer);
   EXPECT_EQ(read_buffer, GL_FRONT);
+  glDeleteFramebuffers(1, &framebuffer);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelTransferf(GL_RED_SCALE, 1);
+  glReadBuffer(GL_BACK);
   ASSERT_GT(GetLogHistory().size(), lines);
   EXPECT_NE(GetLogHistory().back().find("screeny 1024x768"), std::string::npos) << GetLogHistory().back();
+  ExpectPicture(path);
 
-  std::unique_ptr<Image> image(Image::Load(InputStream(path)));
-  ASSERT_NE(image, nullptr);
-  ASSERT_EQ(image->GetWidth(), kWidth);
-  ASSERT_EQ(image->GetHeight(), kHeight);
-  ASSERT_EQ(image->GetBpp(), 32);
-  int mismatches = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned char* p = image->GetPixels() + (size_t(y) * image->GetInternalWidth() + x) * 4;
-      Rgb got{p[0], p[1], p[2]};
-      if (got != Expected(x, y) && mismatches++ < 5) ADD_FAILURE() << x << ", " << y << ": " << got;
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
+  // Asked for during a frame (from UI_Key or render), the shot is that frame.
+  const std::string during = dir_ + "/during.png";
+  picture->during_render = [this, during] { EXPECT_EQ(Run("return ScreenshotTo('" + during + "')"), "true"); };
+  NextFrame();
+  ExpectPicture(during);
+}
+
+// A shot asked for in the frame that closes the window (ScreenshotTo, then TriggerExit) gets the next frame drawn
+// for it before the window goes; with the window object gone as well, it is dropped and leaves no file.
+TEST_F(ScriptApiGui, ScreenshotBeforeTheWindowClosesIsStillTaken) {
+  ShowPicture();
+  const std::string last = dir_ + "/last.png", dropped = dir_ + "/dropped.png";
+  ASSERT_EQ(Run("return ScreenshotTo('" + last + "')"), "true");
+  GetWindow()->Destroy();
+  ExpectPicture(last);
+
+  ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
+  NextFrame();
+  ASSERT_EQ(Run("return ScreenshotTo('" + dropped + "')"), "true");
+  System::ShutDown();
+  EXPECT_FALSE(fs::exists(dropped));
 }
 
 TEST_F(ScriptApiGui, ScreenshotThatCannotBeOpenedIsFalseAndWritesNothing) {

@@ -351,6 +351,29 @@ TEST_F(ScriptSound, NameWithoutALoadableFileStopsTheEngineNamingIt) {
   }
 }
 
+// A missing asset shows on a machine without sound too: the same stop, naming the sound.
+TEST_F(ScriptSound, WithoutADeviceANameWithoutALoadableFileStillStopsTheEngine) {
+  host_test::WriteFile("data/broken.wav", "RIFF junk");
+  WriteSound("beep", ".flac", 440, 0.1);
+  for (const char* config : {"[general]\ndrivers=nosuchbackend\n", ""}) {
+    for (const char* name : {"nowhere", "broken"}) {
+      EXPECT_EXIT(
+          {
+            dup2(2, 1);
+            if (*config) {
+              UseConfig(config);
+              OpenDevice();  // disabled
+            }
+            ControlSoundCore("beep", 1, false);  // loads: plays nothing
+            ControlSoundCore(name, 1, false);
+          },
+          ::testing::ExitedWithCode(1),
+          host_test::CheckFailure("core_sound.cpp", "0") + "(.*\n)?.*" + name + "\n")
+          << name << (*config ? " with a disabled manager" : " without a manager");
+    }
+  }
+}
+
 // Without a device the engine runs on silently: null handles, nothing cached, one log line.
 TEST_F(ScriptSound, WithoutAWorkingDeviceScriptsGetInertHandles) {
   for (const char* config : {"[general]\ndrivers=nosuchbackend\n", ""}) {
@@ -365,7 +388,7 @@ TEST_F(ScriptSound, WithoutAWorkingDeviceScriptsGetInertHandles) {
           }  // else: no manager at all
           int before = CountLogLines("Sound is unavailable");
           failures |= Run("for i = 1, 3 do local s = ControlSound_Core('beep', 1, true) s:Stop() "
-                          "PlaySound_Core('missing', 1) end") == "" ? 0 : 2;
+                          "PlaySound_Core('beep', 0.5) end") == "" ? 0 : 2;
           failures |= CountLogLines("Sound is unavailable") - before == 1 ? 0 : 4;
           failures |= GetSoundCacheSize() == 0 && GetNumActiveSources() == 0 ? 0 : 8;
           failures |= ControlSoundCore("beep", 1, false).IsStopped() ? 0 : 16;

@@ -65,7 +65,7 @@ TEST(EngineLoop, ClosingTheWindowSavesTheStateAndExitsWithZero) {
   run.Start();
   ASSERT_TRUE(run.WaitFor("running")) << run.Log();
   ASSERT_TRUE(CloseWindowLikeWindowManager(run.FindWindow()));
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
   std::string log = run.Log();
   EXPECT_EQ(Messages(log, "fuckshit called").size(), 1u) << log;
   EXPECT_EQ(Messages(log, "lua closed").size(), 1u) << log;
@@ -188,7 +188,8 @@ TEST(EngineLoop, AReloadBringsEveryObjectCountBackAndFreesTheOldStatesTextures) 
   run.Start();
   for (int load = 1; load < 3; ++load) {
     ASSERT_TRUE(run.WaitFor("stats " + std::to_string(load) + " ")) << run.Log();
-    run.Xdotool({"key", "F12"});
+    // The last load ends the run on its fourth frame, perhaps before the key's release.
+    run.Xdotool({"key", "F12"}, load == 2);
   }
   EXPECT_EQ(run.Wait(), 0);
   std::string log = run.Log();

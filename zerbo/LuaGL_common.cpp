@@ -3,19 +3,19 @@
 //
 // Memory safety. GL reads and writes client memory through pointers the scripts cannot see, so:
 // - Pixel transfers (DrawPixels, ReadPixels, Bitmap, PolygonStipple, GetPolygonStipple, GetTexImage and
-//   TexImage2D) run with the row-length, skip, image-height and alignment parameters of the pixel store
-//   reset to a tight layout (alignment 1) for the call, so the sizes computed here are what GL touches.
-// - Short tables are padded with zeros: ClipPlane (4), DrawPixels (width x height x components), ReadPixels
-//   (its buffer is as large as the read), Rect, Index and EdgeFlag tables, Fog/Light/Material/TexEnv/
-//   TexParameter/TexGen tables (to the largest vector GL reads), PolygonStipple (128 bytes; a flat table
-//   of 32 numbers gives one 32-bit row each). Bitmap always has room: its w x r bytes exceed the
-//   ceil(w / 8) x r that GL reads.
+//   TexImage2D) run under the script's pixel-store settings: the buffers are sized for the exact bytes GL
+//   touches under the current pack or unpack row length, skips, image height and alignment (PixelSpanBytes,
+//   BitmapSpanBytes), so the standard ways of reading part of a picture work and GL stays inside them.
+// - Short tables are padded with zeros: ClipPlane (4), DrawPixels, Bitmap and PolygonStipple (to what GL
+//   reads; a flat stipple table of 32 numbers gives one 32-bit row each), ReadPixels (its buffer is as large
+//   as the write), Rect, Index and EdgeFlag tables, Fog/Light/Material/TexEnv/TexParameter/TexGen tables (to
+//   the largest vector GL reads).
 // - Refused (argument error): LoadMatrix/MultMatrix/Normal tables that are too short, DrawPixels and
 //   ReadPixels with a format whose component count is unknown here, sizes absurdly large (over 2^26 elements)
-//   where this file allocates for them, and any draw (DrawArrays, DrawElements, ArrayElement) that
-//   would read an enabled client array beyond the buffer this binding owns, or an array that is not ours
-//   (stale after PopClientAttrib, null, in a buffer object, or a kind the scripts cannot set). Negative
-//   sizes go to GL, which refuses them with INVALID_VALUE before touching memory.
+//   where this file allocates for them (pixel-store settings included), and any draw (DrawArrays,
+//   DrawElements, ArrayElement) that would read an enabled client array beyond the buffer this binding owns,
+//   or an array that is not ours (stale after PopClientAttrib, null, in a buffer object, or a kind the scripts
+//   cannot set). Negative sizes go to GL, which refuses them with INVALID_VALUE before touching memory.
 // - Queries write into scratch space at least as large as GL may write for any pname (GetPointer is
 //   clamped to the buffer that actually holds the pointer, and reads select/feedback words in their types).
 // - SelectBuffer and FeedbackBuffer buffers are owned here and never released while GL is in the mode that
@@ -1135,23 +1135,68 @@ int64_t TruncInt64(double d) {
 }
 
 namespace {
-constexpr GLenum kPackParams[6] = {GL_PACK_ROW_LENGTH,  GL_PACK_SKIP_ROWS,    GL_PACK_SKIP_PIXELS,
-                                   GL_PACK_ALIGNMENT,   GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES};
-constexpr GLenum kUnpackParams[6] = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,    GL_UNPACK_SKIP_PIXELS,
-                                     GL_UNPACK_ALIGNMENT,  GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES};
+
+int64_t SatMul(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<int64_t>::max() : r;
+}
+int64_t SatAdd(int64_t a, int64_t b) {
+  int64_t r;
+  return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<int64_t>::max() : r;
+}
+// n rounded up to a multiple of a (a power of two, 1 to 8).
+int64_t RoundUp(int64_t n, int64_t a) { return n >= std::numeric_limits<int64_t>::max() - a ? n : (n + a - 1) / a * a; }
+
 }  // namespace
 
-PixelStoreReset::PixelStoreReset(bool pack) : pack_(pack) {
-  const GLenum* params = pack ? kPackParams : kUnpackParams;
-  for (int i = 0; i < 6; ++i) {
-    glGetIntegerv(params[i], &saved_[i]);
-    glPixelStorei(params[i], i == 3 ? 1 : 0);
-  }
+PixelStore GetPixelStore(bool pack) {
+  auto get = [](GLenum pname) {
+    GLint v = 0;
+    glGetIntegerv(pname, &v);
+    return int64_t{std::max(v, 0)};  // GL refuses negative values; nothing smaller can be set
+  };
+  PixelStore store;
+  store.row_length = get(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH);
+  store.skip_rows = get(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS);
+  store.skip_pixels = get(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS);
+  store.alignment = std::clamp<int64_t>(get(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT), 1, 8);
+  store.image_height = get(pack ? GL_PACK_IMAGE_HEIGHT : GL_UNPACK_IMAGE_HEIGHT);
+  store.skip_images = get(pack ? GL_PACK_SKIP_IMAGES : GL_UNPACK_SKIP_IMAGES);
+  return store;
 }
 
-PixelStoreReset::~PixelStoreReset() {
-  const GLenum* params = pack_ ? kPackParams : kUnpackParams;
-  for (int i = 0; i < 6; ++i) glPixelStorei(params[i], saved_[i]);
+// GL's layout: a row holds row length (or width) pixels, rounded up to the alignment; the transfer starts skip
+// pixels and skip rows (and, for 3-D images, skip images of image height rows) in; the last row ends after
+// width pixels.
+int64_t PixelSpanBytes(const PixelStore& store, int64_t width, int64_t height, int64_t depth, bool layered,
+                       int components, int element_bytes) {
+  if (width <= 0 || height <= 0 || depth <= 0) return 0;
+  const int64_t pixel = int64_t{components} * element_bytes;
+  const int64_t row = RoundUp(SatMul(pixel, store.row_length > 0 ? store.row_length : width), store.alignment);
+  int64_t start = SatAdd(SatMul(store.skip_pixels, pixel), SatMul(store.skip_rows, row));
+  int64_t image = 0;
+  if (layered) {
+    image = SatMul(row, store.image_height > 0 ? store.image_height : height);
+    start = SatAdd(start, SatMul(store.skip_images, image));
+  }
+  int64_t last_row = SatAdd(SatMul(depth - 1, image), SatMul(height - 1, row));
+  return SatAdd(SatAdd(start, last_row), SatMul(width, pixel));
+}
+
+size_t PixelSpanElements(lua_State* L, const char* fn, int64_t span_bytes, int element_bytes,
+                         int64_t tight_elements) {
+  int64_t n = span_bytes / element_bytes + (span_bytes % element_bytes != 0);
+  if (n > std::max(kMaxElements, tight_elements)) ArgError(L, fn);
+  return static_cast<size_t>(n);
+}
+
+// Bitmap rows are whole bytes, rounded up to the alignment; skip pixels are bits into each row.
+int64_t BitmapSpanBytes(const PixelStore& store, int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  const int64_t bits = store.row_length > 0 ? store.row_length : width;
+  const int64_t row = RoundUp(bits / 8 + (bits % 8 != 0), store.alignment);
+  const int64_t last_bit = SatAdd(store.skip_pixels, width);
+  return SatAdd(SatMul(SatAdd(store.skip_rows, height - 1), row), last_bit / 8 + (last_bit % 8 != 0));
 }
 
 }  // namespace luagl
@@ -1964,11 +2009,12 @@ int gl_PixelMap(lua_State* L) {
   return 0;
 }
 
-// A 2-D table's bytes fill the 32 x 4 stipple row by row; a flat table of 32 numbers gives each row as
-// one 32-bit pattern, most significant bit leftmost. Missing bytes are zero.
+// A 2-D table's bytes are the stipple's bytes, row after row; a flat table of 32 numbers gives each row as one
+// 32-bit pattern, most significant bit leftmost. GL reads them under the unpack pixel-store settings (by default
+// 32 rows of 4 bytes); missing bytes are zero.
 int gl_PolygonStipple(lua_State* L) {
   TAB(1);
-  uint8_t stipple[128] = {};
+  std::vector<uint8_t> stipple(128, 0);
   lua_rawgeti(L, 1, 1);
   bool flat = lua_type(L, -1) == LUA_TNUMBER;
   lua_pop(L, 1);
@@ -1980,35 +2026,36 @@ int gl_PolygonStipple(lua_State* L) {
       for (int b = 0; b < 4; ++b) stipple[r * 4 + b] = static_cast<uint8_t>(bits >> (24 - 8 * b));
     }
   } else {
-    std::vector<uint8_t> bytes;
     int width = 0;
-    int rows = Read2dUByteArray(L, 1, bytes, width);
+    int rows = Read2dUByteArray(L, 1, stipple, width);
     NEED(rows == 32 || width == 32);
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), 128), stipple);
   }
-  PixelStoreReset tight(false);
-  glPolygonStipple(stipple);
+  size_t needed = PixelSpanElements(L, FN, BitmapSpanBytes(GetPixelStore(false), 32, 32), 1, 128);
+  stipple.resize(std::max({stipple.size(), needed, size_t{128}}));
+  glPolygonStipple(stipple.data());
   return 0;
 }
 
+// The rows' bytes, row after row, are a bitmap as wide as a row has bytes, read under the unpack settings.
 int gl_Bitmap(lua_State* L) {
   NUM(1); NUM(2); NUM(3); NUM(4); TAB(5);
   std::vector<uint8_t> bytes;
   int width = 0;
   int rows = Read2dUByteArray(L, 5, bytes, width);
   NEED(rows >= 0);
-  bytes.resize(std::max<size_t>(bytes.size(), 1));
-  PixelStoreReset tight(false);
+  size_t needed = PixelSpanElements(L, FN, BitmapSpanBytes(GetPixelStore(false), width, rows), 1);
+  bytes.resize(std::max<size_t>({bytes.size(), needed, 1}));
   glBitmap(width, rows, Flt(L, 1), Flt(L, 2), Flt(L, 3), Flt(L, 4), bytes.data());
   return 0;
 }
 
-// Elements of a width x height image in a format, refusing formats and sizes GL would read unknown amounts of.
-size_t PixelCount(lua_State* L, const char* fn, int32_t width, int32_t height, GLenum format) {
+// Floats GL touches for a width x height image in a format under the pack or unpack settings, refusing formats
+// and sizes GL would read unknown amounts of.
+size_t PixelCount(lua_State* L, const char* fn, int32_t width, int32_t height, GLenum format, bool pack) {
   int c = FormatComponents(format);
   if (c == 0) StringError(L, fn);
-  if (width < 0 || height < 0) return 0;  // GL refuses these without touching memory
-  return static_cast<size_t>(CheckedCount(L, fn, int64_t{width} * height * c));
+  return PixelSpanElements(L, fn, PixelSpanBytes(GetPixelStore(pack), width, height, 1, false, c, sizeof(float)),
+                           sizeof(float));
 }
 
 int gl_DrawPixels(lua_State* L) {
@@ -2016,25 +2063,22 @@ int gl_DrawPixels(lua_State* L) {
   std::vector<float> pixels;
   ReadFloatArray(L, 4, pixels);
   GLenum format = ENUM(3);
-  size_t needed = PixelCount(L, FN, ToInt(L, 1), ToInt(L, 2), format);
+  size_t needed = PixelCount(L, FN, ToInt(L, 1), ToInt(L, 2), format, false);
   pixels.resize(std::max<size_t>({pixels.size(), needed, 1}));
-  PixelStoreReset tight(false);
   glDrawPixels(ToInt(L, 1), ToInt(L, 2), format, GL_FLOAT, pixels.data());
   return 0;
 }
 
-// Stores the pixels read into the script's table (elements 1 to width x height x components) and returns it.
+// The table is the client memory GL writes into under the pack settings: the pixels land where those put them,
+// every other element keeps its value. Returns the table, elements 1 to the end of the last pixel written.
 int gl_ReadPixels(lua_State* L) {
   NUM(1); NUM(2); NUM(3); NUM(4); STR(5); TAB(6);
   std::vector<float> pixels;
   ReadFloatArray(L, 6, pixels);
   GLenum format = ENUM(5);
-  size_t needed = PixelCount(L, FN, ToInt(L, 3), ToInt(L, 4), format);
+  size_t needed = PixelCount(L, FN, ToInt(L, 3), ToInt(L, 4), format, true);
   pixels.resize(std::max<size_t>({pixels.size(), needed, 1}));
-  {
-    PixelStoreReset tight(true);
-    glReadPixels(ToInt(L, 1), ToInt(L, 2), ToInt(L, 3), ToInt(L, 4), format, GL_FLOAT, pixels.data());
-  }
+  glReadPixels(ToInt(L, 1), ToInt(L, 2), ToInt(L, 3), ToInt(L, 4), format, GL_FLOAT, pixels.data());
   for (size_t i = 0; i < needed; ++i) {
     lua_pushnumber(L, pixels[i]);
     lua_rawseti(L, 6, static_cast<int>(i + 1));
@@ -2288,13 +2332,16 @@ int gl_GetTexImage(lua_State* L) {
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
   glGetTexLevelParameteriv(target, level, GL_TEXTURE_DEPTH, &depth);
-  size_t n = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * c;
-  // Layered targets write every layer.
-  std::vector<float> pixels(n * static_cast<size_t>(std::max(depth, 1)) + 1, 0.0f);
-  {
-    PixelStoreReset tight(true);
-    glGetTexImage(target, level, format, GL_FLOAT, pixels.data());
-  }
+  // Layered targets write every layer, as images of the pack image height.
+  bool layered = depth > 1 || target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY ||
+                 target == GL_TEXTURE_CUBE_MAP_ARRAY;
+  int64_t layers = layered ? std::max(depth, 1) : 1;
+  int64_t tight = int64_t{std::max(width, 0)} * std::max(height, 0) * layers * c;
+  size_t n = PixelSpanElements(
+      L, FN, PixelSpanBytes(GetPixelStore(true), width, height, layers, layered, c, sizeof(float)),
+      sizeof(float), tight);
+  std::vector<float> pixels(n + 1, 0.0f);
+  glGetTexImage(target, level, format, GL_FLOAT, pixels.data());
   PushNumberTable(L, pixels.data(), n);
   return 1;
 }
@@ -2331,13 +2378,12 @@ int gl_GetPixelMap(lua_State* L) {
   return 1;
 }
 
+// At least 1024 bytes, more when the pack settings place the stipple's 32 rows of 4 bytes further out.
 int gl_GetPolygonStipple(lua_State* L) {
-  uint8_t stipple[1024] = {};
-  {
-    PixelStoreReset tight(true);
-    glGetPolygonStipple(stipple);
-  }
-  PushNumberTable(L, stipple, 1024);
+  size_t n = std::max<size_t>(PixelSpanElements(L, FN, BitmapSpanBytes(GetPixelStore(true), 32, 32), 1), 1024);
+  std::vector<uint8_t> stipple(n, 0);
+  glGetPolygonStipple(stipple.data());
+  PushNumberTable(L, stipple.data(), n);
   return 1;
 }
 

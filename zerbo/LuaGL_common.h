@@ -77,18 +77,25 @@ inline uint32_t ToUint(lua_State* L, int i) { return static_cast<uint32_t>(Trunc
 void PushGlTable(lua_State* L);
 void SetFunctions(lua_State* L, const luaL_Reg* functions);
 
-// Sets the pack or unpack pixel-store parameters that move or stride client memory to a tightly packed
-// layout for the duration of one call, and restores the script's values afterwards.
-class PixelStoreReset {
- public:
-  explicit PixelStoreReset(bool pack);
-  ~PixelStoreReset();
-  PixelStoreReset(const PixelStoreReset&) = delete;
-  PixelStoreReset& operator=(const PixelStoreReset&) = delete;
-
- private:
-  bool pack_;
-  int saved_[6] = {0, 0, 0, 4, 0, 0};
+// The pack (reads into client memory) or unpack (reads from it) pixel-store parameters that decide which client
+// bytes a pixel transfer touches, as GL holds them now.
+struct PixelStore {
+  int64_t row_length = 0, skip_rows = 0, skip_pixels = 0, alignment = 4, image_height = 0, skip_images = 0;
 };
+PixelStore GetPixelStore(bool pack);
+
+// Bytes from the start of client memory to the end of the last byte GL touches when it moves width x height
+// (x depth, for 3-D images) pixels of `components` elements of `element_bytes` each under the store's layout;
+// 0 when it moves none. Saturates instead of overflowing. Image height and skip images count only for `layered`
+// (3-D) transfers.
+int64_t PixelSpanBytes(const PixelStore& store, int64_t width, int64_t height, int64_t depth, bool layered,
+                       int components, int element_bytes);
+// The same for a bitmap (one bit per pixel): Bitmap, PolygonStipple and GetPolygonStipple.
+int64_t BitmapSpanBytes(const PixelStore& store, int64_t width, int64_t height);
+// The elements of element_bytes that cover a span of bytes. The function's argument error when pixel-store
+// settings stretch it past both the binding's allocation limit and tight_elements (what the transfer needs
+// in a tight layout, which is never refused).
+size_t PixelSpanElements(lua_State* L, const char* fn, int64_t span_bytes, int element_bytes,
+                         int64_t tight_elements = 0);
 
 }  // namespace luagl

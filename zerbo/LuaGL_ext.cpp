@@ -203,13 +203,14 @@ int gl_TexImage2D(lua_State* L) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
   std::vector<uint32_t> words;
   if (width >= 0 && height >= 0 && width <= max_size && height <= max_size) {
-    words.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // The pattern fills the client memory GL reads under the unpack settings, word by word.
+    int64_t span = PixelSpanBytes(GetPixelStore(false), width, height, 1, false, 4, 1);
+    words.resize(PixelSpanElements(L, kName, span, 4, int64_t{width} * height));
     for (size_t i = 0; i < words.size(); ++i)
       words[i] = gTexImageCounter + 256u * static_cast<uint32_t>(i) - 0x7FFFFF80u;
     gTexImageCounter += 50;
   }
   LOGF("teximage %d/%d", width, height);
-  PixelStoreReset tight(false);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                words.empty() ? nullptr : words.data());
   return 0;

@@ -6,7 +6,10 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "Vell/Base.h"
@@ -49,24 +52,54 @@ bool HasOpenWindow() {
   return window != nullptr && window->IsCreated() && window->GetWidth() > 0 && window->GetHeight() > 0;
 }
 
-// Reads the shown frame into RGBA rows, bottom row first. The frame is read from the back buffer, which still
-// holds it after the swap: an X window's front buffer is the server's copy of the window, unreadable (black)
-// until the window is mapped and wherever it is covered, so reading it gave black screenshots.
-void ReadShownFrame(int width, int height, std::vector<unsigned char>* pixels) {
+// GL state a script may leave behind that would change what glReadPixels returns, with the value that reads
+// the pixels unchanged.
+struct ReadState {
+  GLenum pname;
+  GLfloat neutral;
+};
+constexpr ReadState kPixelTransfer[] = {
+    {GL_RED_SCALE, 1}, {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1}, {GL_RED_BIAS, 0},
+    {GL_GREEN_BIAS, 0}, {GL_BLUE_BIAS, 0}, {GL_ALPHA_BIAS, 0}, {GL_MAP_COLOR, 0}};
+constexpr ReadState kPackStore[] = {
+    {GL_PACK_ALIGNMENT, 4}, {GL_PACK_ROW_LENGTH, 0}, {GL_PACK_SKIP_ROWS, 0}, {GL_PACK_SKIP_PIXELS, 0},
+    {GL_PACK_SWAP_BYTES, 0}, {GL_PACK_LSB_FIRST, 0}};
+
+bool HasFramebufferObjects() {
+  return epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
+}
+
+}  // namespace
+
+// Set aside and put back explicitly, not with the attribute stacks, which a script may have filled.
+void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels) {
   pixels->assign(size_t(width) * size_t(height) * 4, 0);
-  // Scripts set pixel-store and read-buffer state through the gl table; theirs comes back afterwards.
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  GLint read_buffer = GL_BACK;
+  GLint read_framebuffer = 0, read_buffer = GL_BACK;
+  const bool has_fbo = HasFramebufferObjects();
+  if (has_fbo) {
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
   glGetIntegerv(GL_READ_BUFFER, &read_buffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  GLfloat transfer[std::size(kPixelTransfer)];
+  for (size_t i = 0; i < std::size(kPixelTransfer); ++i) {
+    glGetFloatv(kPixelTransfer[i].pname, &transfer[i]);
+    glPixelTransferf(kPixelTransfer[i].pname, kPixelTransfer[i].neutral);
+  }
+  GLint store[std::size(kPackStore)];
+  for (size_t i = 0; i < std::size(kPackStore); ++i) {
+    glGetIntegerv(kPackStore[i].pname, &store[i]);
+    glPixelStorei(kPackStore[i].pname, GLint(kPackStore[i].neutral));
+  }
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
   glReadBuffer(GLenum(read_buffer));
-  glPopClientAttrib();
+  for (size_t i = 0; i < std::size(kPackStore); ++i) glPixelStorei(kPackStore[i].pname, store[i]);
+  for (size_t i = 0; i < std::size(kPixelTransfer); ++i) glPixelTransferf(kPixelTransfer[i].pname, transfer[i]);
+  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
 }
+
+namespace {
 
 // Writes bottom-up RGBA rows as a top-down PNG; false when libpng fails.
 bool WritePng(FILE* file, int width, int height, const std::vector<unsigned char>& pixels) {
@@ -153,6 +186,36 @@ WrappedTex* LoadScriptTexture(const std::string& name) {
   return nullptr;
 }
 
+// A requested screenshot: its file is open from the request on and is written just before the next frame is
+// shown. One that never sees a frame (the window closed first) leaves no file behind.
+class PendingScreenshot {
+ public:
+  PendingScreenshot(FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  ~PendingScreenshot() {
+    if (file_ == nullptr) return;
+    fclose(file_);
+    remove(path_.c_str());
+    LOGF("screenshot %s dropped: the window closed before showing another frame\n", path_.c_str());
+  }
+  PendingScreenshot(const PendingScreenshot&) = delete;
+  PendingScreenshot& operator=(const PendingScreenshot&) = delete;
+
+  void Take() {
+    const int width = GetWindow()->GetWidth(), height = GetWindow()->GetHeight();
+    LOGF("screeny %dx%d\n", width, height);
+    std::vector<unsigned char> pixels;
+    ReadFrameBeforeSwap(width, height, &pixels);
+    bool written = WritePng(file_, width, height, pixels);
+    written = fclose(file_) == 0 && written;
+    file_ = nullptr;
+    if (!written) LOGF("screenshot %s could not be written\n", path_.c_str());
+  }
+
+ private:
+  FILE* file_;
+  std::string path_;
+};
+
 void ReleaseScriptTextures() {
   for (WrappedTex* texture : *gScriptTextures) delete texture;
   gScriptTextures->clear();
@@ -161,15 +224,12 @@ void ReleaseScriptTextures() {
 int GetNumScriptTextures() { return int(gScriptTextures->size()); }
 
 bool ScreenshotTo(const std::string& path) {
-  if (!HasOpenWindow()) return false;  // no context to read from
+  if (!HasOpenWindow()) return false;  // no frame will be shown to take
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const int width = GetWindow()->GetWidth(), height = GetWindow()->GetHeight();
-  LOGF("screeny %dx%d\n", width, height);
-  std::vector<unsigned char> pixels;
-  ReadShownFrame(width, height, &pixels);
-  bool written = WritePng(file, width, height, pixels);
-  return fclose(file) == 0 && written;
+  auto shot = std::make_shared<PendingScreenshot>(file, path);
+  GetWindow()->RunBeforeNextSwap([shot] { shot->Take(); });
+  return true;
 }
 
 void SetNoTexture() {

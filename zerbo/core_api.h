@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Vell/VellFrameWidgets.h"
 #include "bind.h"
@@ -68,8 +69,17 @@ WrappedTex* LoadScriptTexture(const std::string& name);
 void ReleaseScriptTextures();
 int GetNumScriptTextures();
 
-// ScreenshotTo(path): the frame last shown, at the window's client size, as an RGBA PNG. False when the file
-// cannot be opened for writing, or when there is no open window to read.
+// Reads the window's back buffer (width x height from (0, 0)) into RGBA rows, bottom row first. For when a frame
+// has been drawn and is not yet shown: after the swap the back buffer's contents are undefined on most drivers
+// (or hold an older frame), and an X window's front buffer is unreadable wherever the window is covered. The
+// scripts' read state (read framebuffer, read buffer, pack pixel store, pixel transfer) is set aside for the
+// read and put back.
+void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels);
+
+// ScreenshotTo(path): the next frame the window shows, at the window's client size, as an RGBA PNG. The file is
+// opened at once and written when that frame has been drawn, just before it is shown (so a request from UI_Loop
+// or UI_Key captures the frame drawn next, one from render the frame being drawn). False when the file cannot
+// be opened for writing, or when there is no open window.
 bool ScreenshotTo(const std::string& path);
 
 // SetNoTexture(): texturing off and the texture matrix back to identity.

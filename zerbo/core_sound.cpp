@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ constexpr const char* kSoundExtensions[] = {".caf", ".ogg", ".wav", ".flac"};
 using SoundKey = std::pair<std::string, float>;  // name, quantised volume
 std::map<SoundKey, std::unique_ptr<SoundSample>> gSoundCache;
 std::vector<SoundSource> gActiveSources;
+// Without a device: the names whose file was found to load, so each is decoded once.
+std::set<std::string> gSilentSounds;
 // Looping sounds started by the open Lua state. Their handles die with the state, and a loop nobody can stop
 // would hold its channel for the rest of the run: StopScriptLoops ends them when the state closes.
 std::vector<SoundSource> gLoops;
@@ -51,6 +54,19 @@ SoundSample* LoadScriptSound(SoundManager* manager, const std::string& name, flo
   CHECK_FAILED(name);
 }
 
+// Without a device a missing sound must still stop the engine, as it does with one, so that a machine without
+// sound (a build server, a test display) shows the missing asset too.
+void CheckSilentSound(const std::string& name) {
+  if (gSilentSounds.contains(name)) return;
+  for (const char* extension : kSoundExtensions) {
+    if (SoundManager::IsLoadable(InputStream(kSoundDirectory + name + extension))) {
+      gSilentSounds.insert(name);
+      return;
+    }
+  }
+  CHECK_FAILED(name);
+}
+
 void PurgeFinishedSources() {
   std::erase_if(gActiveSources, [](SoundSource& source) {
     if (!source.IsStopped()) return false;
@@ -72,7 +88,10 @@ SoundSource ControlSoundCore(const std::string& name, float volume, bool loop) {
   const float quantised = QuantiseSoundVolume(volume);
   PurgeFinishedSources();
   SoundManager* manager = GetWorkingSoundManager();
-  if (manager == nullptr) return SoundSource();
+  if (manager == nullptr) {
+    CheckSilentSound(name);
+    return SoundSource();
+  }
 
   std::unique_ptr<SoundSample>& sample = gSoundCache[SoundKey(name, quantised)];
   if (!sample) sample.reset(LoadScriptSound(manager, name, quantised));
@@ -100,6 +119,7 @@ void ShutDownScriptSound() {
   gActiveSources.clear();
   StopScriptLoops();
   gSoundCache.clear();
+  gSilentSounds.clear();
 }
 
 const SoundSample* FindCachedSound(const std::string& name, float quantised_volume) {

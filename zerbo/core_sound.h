@@ -14,8 +14,9 @@
 float QuantiseSoundVolume(float volume);
 
 // Plays "data/<name>" (".caf", ".ogg", ".wav" or ".flac", first loadable wins) at the quantised volume, looping
-// forever or once, and returns the handle. A name with no loadable file stops the engine. Without a working
-// audio device it plays nothing and returns an inert (stopped) handle, logging that once.
+// forever or once, and returns the handle. A name with no loadable file stops the engine, with or without a
+// device. Without a working audio device a sound that loads plays nothing: the handle is inert (stopped), and
+// that is logged once.
 SoundSource ControlSoundCore(const std::string& name, float volume, bool loop);
 // Plays once and keeps the handle, so shut-down can stop it.
 void PlaySoundCore(const std::string& name, float volume);

@@ -2,7 +2,6 @@
 // frames that the crash path writes.
 #include "replay.h"
 
-#include <epoxy/gl.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "Vell/VellWindow.h"
 #include "args.h"
 #include "core.h"
+#include "core_api.h"
 #include "recording.h"
 #include "version.h"
 
@@ -234,33 +234,11 @@ int RecordedOsDate(lua_State* L) {
   return lua_gettop(L);
 }
 
-// Reads the back buffer, where the frame about to be shown is, and writes it as an RGBA PNG. The scripts' read
-// state (framebuffer, read buffer, pixel store and transfer) is set aside and put back.
+// The back buffer, where the frame about to be shown is, as an RGBA PNG.
 bool WriteShot(const std::string& path, int width, int height) {
   const int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
-  std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
-  GLint read_framebuffer = 0;
-  const bool has_fbo = epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
-  if (has_fbo) {
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  }
-  glPushAttrib(GL_PIXEL_MODE_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE}) glPixelTransferf(scale, 1);
-  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS}) glPixelTransferf(bias, 0);
-  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glPopClientAttrib();
-  glPopAttrib();
-  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
+  std::vector<unsigned char> pixels;
+  ReadFrameBeforeSwap(width, height, &pixels);
   // The scripts' GetStats counts the frame's GL calls: a replay that takes shots must read as the run did.
   LeaveOutOfGlStatsFrame(GetGlCallTotal() - calls, GetGlDrawTotal() - draws);
 

@@ -629,17 +629,13 @@ void Input::GatherStep(WindowStepInput* step) {
   if (joystick_refresh_timer_ < kJoystickRefreshMs) {
     joystick_refresh_timer_ += step->dt;
   } else if (joystick_refresh_requested_) {
-    if (os_data) {
-      OsRefreshJoysticks(os_data);
-      int count = OsGetNumJoysticks(os_data);
-      if (count != num_joysticks_) {
-        step->num_joysticks = count;
-        step->input_reset = true;
-      }
-    }
+    if (os_data) OsRefreshJoysticks(os_data);
     joystick_refresh_timer_ = 0;
     joystick_refresh_requested_ = false;
   }
+  // Joysticks plugged in since the last step add numbers without disturbing the other keys; the numbers of
+  // those that stay never move. Fewer numbers only come with a new system window, whose creation resets input.
+  if (os_data) step->num_joysticks = OsGetNumJoysticks(os_data);
 
   std::vector<OsInputEvent>& reports = step->reports;
   step->client_x = client_x_;
@@ -661,10 +657,12 @@ void Input::GatherStep(WindowStepInput* step) {
 void Input::ApplyStep(const WindowStepInput& step) {
   UpdateDerivedKeys();
   UpdateCursor();
-  if (step.num_joysticks != num_joysticks_) SetNumJoysticks(step.num_joysticks);
+  // New joysticks get their states before their reports; states of numbers that go are released first.
+  if (step.num_joysticks > num_joysticks_) SetNumJoysticks(step.num_joysticks);
   client_x_ = step.client_x;
   client_y_ = step.client_y;
-  ReplayReports(step.input_reset, step.reports);
+  ReplayReports(step.input_reset || step.num_joysticks < num_joysticks_, step.reports);
+  if (step.num_joysticks < num_joysticks_) SetNumJoysticks(step.num_joysticks);
 }
 
 void Input::ReplayReports(bool reset, const std::vector<OsInputEvent>& os_events) {

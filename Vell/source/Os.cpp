@@ -114,11 +114,13 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       data->y = event.data2;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (!data->is_minimized) {
-        data->width = event.data1;
-        data->height = event.data2;
-      }
-      data->focus_changed = true;  // a resize drops held keys, as a focus change does
+      // The program's own sizes (creation, OsSetWindowSize, which store theirs first) come back here too. Only a
+      // size it did not choose, the user's sizing or the window manager's, drops held keys as a focus change
+      // does.
+      if (data->is_minimized || (event.data1 == data->width && event.data2 == data->height)) break;
+      data->width = event.data1;
+      data->height = event.data2;
+      data->focus_changed = true;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       data->is_minimized = true;
@@ -131,6 +133,8 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       data->focus_changed = true;
       data->is_in_focus = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+      // Focus back on a minimized full-screen window brings it back, and with it the game's display mode.
+      if (data->is_in_focus && data->is_full_screen && data->is_minimized) SDL_RestoreWindow(data->window);
       break;
     case SDL_WINDOWEVENT_CLOSE:
       if (GetWindow()) GetWindow()->Destroy();
@@ -161,6 +165,10 @@ void OsInit() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The screen saver stays off while the game runs.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // A full-screen window that loses the focus is minimized, which gives the desktop its own display mode back
+  // until the window is restored (SDL switches the modes as it minimizes and restores). SDL's default for this
+  // differs between platforms and the environment can change it: the game's behaviour is left to neither.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1", SDL_HINT_OVERRIDE);
   for (auto& [id, data] : gWindows) OsReleaseMutex(data->mutex);
 }
 

@@ -8,6 +8,12 @@
 // to be used from more than one thread. Opening and closing joysticks, the event pump, the pointer and the lock
 // key states stay on the main thread; the polling thread stamps its reports with the pointer and lock states
 // that the main thread last copied into the window record under the mutex.
+//
+// Hot-plug: SDL notices joysticks coming and going in SDL_JoystickUpdate and queues device events, which the
+// main thread's pump hands to SyncJoysticks. A joystick keeps its number (its slot in the list) while it stays;
+// a removed one leaves an empty slot, which the next new joystick takes, and its keys are released by reports
+// queued when it goes. Between its removal and that, the polling thread skips it: a removed device is never
+// read.
 #include <SDL.h>
 #include <time.h>
 
@@ -181,6 +187,54 @@ void PollJoystick(OsWindowData* data, SDL_Joystick* joystick, int device, const 
     queue(kFirstJoystickButtonKey + b, b < num_buttons && SDL_JoystickGetButton(joystick, b) ? 1.0f : 0.0f);
 }
 
+// Reports that let go of every key of a joystick that has gone, so no key stays held by a missing device.
+void QueueJoystickRelease(OsWindowData* data, int device) {
+  OsInputEvent report;
+  report.time = ReportTime();
+  report.cursor_x = data->cursor_x;
+  report.cursor_y = data->cursor_y;
+  report.num_lock = data->num_lock;
+  report.caps_lock = data->caps_lock;
+  for (int i = 0; i < kNumJoystickKeys; ++i) {
+    report.key = Key(i, device);
+    QueueReport(data, report);
+  }
+}
+
+// Brings the joystick list in line with the attached devices: removed ones are closed and leave their slot
+// empty (releasing their keys), new ones are opened into the first empty slot or appended. Main thread only.
+void SyncJoysticks(OsWindowData* data) {
+  if (!data->has_joystick_subsystem) return;
+  OsAcquireMutex(data->mutex);
+  SDL_LockJoysticks();
+  std::vector<SDL_Joystick*>& slots = data->joysticks;
+  for (size_t j = 0; j < slots.size(); ++j) {
+    if (slots[j] == nullptr || SDL_JoystickGetAttached(slots[j])) continue;
+    SDL_JoystickClose(slots[j]);
+    slots[j] = nullptr;
+    QueueJoystickRelease(data, int(j));
+  }
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    bool is_open = std::any_of(slots.begin(), slots.end(), [id](SDL_Joystick* joystick) {
+      return joystick != nullptr && SDL_JoystickInstanceID(joystick) == id;
+    });
+    if (id < 0 || is_open) continue;
+    SDL_Joystick* joystick = SDL_JoystickOpen(i);
+    if (joystick == nullptr) {
+      LOGF("cannot open joystick %d: %s\n", i, SDL_GetError());
+      continue;
+    }
+    auto free_slot = std::find(slots.begin(), slots.end(), nullptr);
+    if (free_slot != slots.end())
+      *free_slot = joystick;
+    else
+      slots.push_back(joystick);
+  }
+  SDL_UnlockJoysticks();
+  OsReleaseMutex(data->mutex);
+}
+
 Key MouseButtonKey(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT: return kKeyLeftMouseButton;
@@ -211,20 +265,26 @@ class InputPollingThread : public Thread {
  protected:
   void Run() override {
     while (!IsStopRequested()) {
-      OsAcquireMutex(data_->mutex);
-      if (!data_->joysticks.empty()) {
-        OsInputEvent stamp;
-        stamp.time = ReportTime();
-        stamp.cursor_x = data_->cursor_x;
-        stamp.cursor_y = data_->cursor_y;
-        stamp.num_lock = data_->num_lock;
-        stamp.caps_lock = data_->caps_lock;
-        SDL_LockJoysticks();
-        SDL_JoystickUpdate();
-        for (size_t j = 0; j < data_->joysticks.size(); ++j)
-          PollJoystick(data_, data_->joysticks[j], (int)j, stamp);
-        SDL_UnlockJoysticks();
+      if (!data_->has_joystick_subsystem) {
+        SleepMs(kPollIntervalMs);
+        continue;
       }
+      OsAcquireMutex(data_->mutex);
+      OsInputEvent stamp;
+      stamp.time = ReportTime();
+      stamp.cursor_x = data_->cursor_x;
+      stamp.cursor_y = data_->cursor_y;
+      stamp.num_lock = data_->num_lock;
+      stamp.caps_lock = data_->caps_lock;
+      SDL_LockJoysticks();
+      // Also without joysticks: the update is where SDL notices devices plugged in.
+      SDL_JoystickUpdate();
+      // An empty slot, or a device removed whose closing is still on its way to the main thread: no read.
+      for (size_t j = 0; j < data_->joysticks.size(); ++j) {
+        SDL_Joystick* joystick = data_->joysticks[j];
+        if (joystick != nullptr && SDL_JoystickGetAttached(joystick)) PollJoystick(data_, joystick, (int)j, stamp);
+      }
+      SDL_UnlockJoysticks();
       OsReleaseMutex(data_->mutex);
       SleepMs(kPollIntervalMs);
     }
@@ -243,7 +303,12 @@ void OsStartInput(OsWindowData* data) {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   data->has_joystick_subsystem = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   if (!data->has_joystick_subsystem) LOGF("joysticks unavailable: %s\n", SDL_GetError());
-  if (data->has_joystick_subsystem) SDL_JoystickEventState(SDL_IGNORE);
+  if (data->has_joystick_subsystem) {
+    SDL_JoystickEventState(SDL_IGNORE);
+    // Except that devices come and go: those events reach the pump.
+    SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
+    SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_ENABLE);
+  }
   int x, y;
   SDL_GetGlobalMouseState(&x, &y);
   SDL_Keymod mod = SDL_GetModState();
@@ -265,7 +330,8 @@ void OsStopInput(OsWindowData* data) {
     delete data->polling_thread;
     data->polling_thread = nullptr;
   }
-  for (SDL_Joystick* joystick : data->joysticks) SDL_JoystickClose(joystick);
+  for (SDL_Joystick* joystick : data->joysticks)
+    if (joystick) SDL_JoystickClose(joystick);
   data->joysticks.clear();
   data->reports.clear();
   if (data->has_joystick_subsystem) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
@@ -273,6 +339,10 @@ void OsStopInput(OsWindowData* data) {
 }
 
 void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
+  if (event.type == SDL_JOYDEVICEADDED || event.type == SDL_JOYDEVICEREMOVED) {
+    SyncJoysticks(data);
+    return;
+  }
   int age = std::clamp(int(SDL_GetTicks() - event.common.timestamp), 0, kMaxEventAgeMs);
   OsAcquireMutex(data->mutex);
   OsInputEvent report;
@@ -380,22 +450,10 @@ void OsGetInputEvents(OsWindowData* data, std::vector<OsInputEvent>* events) {
 
 void OsRefreshJoysticks(OsWindowData* data) {
   if (!data->has_joystick_subsystem) return;
-  OsAcquireMutex(data->mutex);
   SDL_LockJoysticks();
   SDL_JoystickUpdate();  // picks up devices attached since the last update
-  std::vector<SDL_Joystick*> found;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (SDL_Joystick* joystick = SDL_JoystickOpen(i))
-      found.push_back(joystick);
-    else
-      LOGF("cannot open joystick %d: %s\n", i, SDL_GetError());
-  }
-  // An unchanged count keeps the old devices, so joystick numbers stay put.
-  std::vector<SDL_Joystick*>& release = found.size() == data->joysticks.size() ? found : data->joysticks;
-  for (SDL_Joystick* joystick : release) SDL_JoystickClose(joystick);
-  if (found.size() != data->joysticks.size()) data->joysticks = found;
   SDL_UnlockJoysticks();
-  OsReleaseMutex(data->mutex);
+  SyncJoysticks(data);
 }
 
 int OsGetNumJoysticks(OsWindowData* data) {

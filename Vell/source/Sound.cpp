@@ -163,6 +163,16 @@ bool Decode(const unsigned char* data, int length, Decoded* out) {
   return ok;
 }
 
+// The rest of the stream, decoded whole.
+bool DecodeStream(const InputStream& stream, Decoded* out) {
+  if (!stream.IsValid()) return false;
+  unsigned char* bytes = nullptr;
+  int length = stream.ReadAllBytes(&bytes);
+  bool ok = bytes && length > 0 && Decode(bytes, length, out);
+  free(bytes);
+  return ok;
+}
+
 }  // namespace
 
 // --- SoundManager ---
@@ -363,13 +373,9 @@ int SoundManager::GetNumPlayingChannels() {
 
 SoundSample* SoundManager::LoadSound(const InputStream& stream, bool keep_compressed, float volume) {
   (void)keep_compressed;  // see the header: always decoded whole
-  if (!IsEnabled() || !stream.IsValid()) return nullptr;
-  unsigned char* bytes = nullptr;
-  int length = stream.ReadAllBytes(&bytes);
+  if (!IsEnabled()) return nullptr;
   Decoded decoded;
-  bool ok = bytes && length > 0 && Decode(bytes, length, &decoded);
-  free(bytes);
-  if (!ok) return nullptr;
+  if (!DecodeStream(stream, &decoded)) return nullptr;
 
   MakeCurrent();
   alGetError();
@@ -385,6 +391,11 @@ SoundSample* SoundManager::LoadSound(const InputStream& stream, bool keep_compre
   }
   double duration = double(decoded.samples.size() / size_t(decoded.channels)) / decoded.rate;
   return new SoundSample(id_, buffer, volume, duration);
+}
+
+bool SoundManager::IsLoadable(const InputStream& stream) {
+  Decoded decoded;
+  return DecodeStream(stream, &decoded);
 }
 
 SoundSource SoundManager::Play(unsigned buffer, float volume, bool loop, bool start_paused) {

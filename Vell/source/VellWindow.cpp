@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Vell/Base.h"
@@ -82,7 +83,9 @@ VellWindow::VellWindow() : focus_stack_(1, nullptr), root_(new TableauFrame), in
 }
 
 VellWindow::~VellWindow() {
-  Destroy();
+  // No drawing now: what the frames draw with (the engine's scripts) may be gone already.
+  CloseOsWindow();
+  before_swap_.clear();
   delete root_;
   delete input_;
 }
@@ -95,7 +98,7 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
 
   bool was_open = is_created_;
   input_reset_pending_ = true;
-  Destroy();
+  CloseOsWindow();  // what waits for the next frame waits for the new window's
   OsIconPixels icon;
   bool has_icon = icon_ && GetIconPixels(icon_, &icon);
   os_data_ = OsCreateWindow(title_, windowed_x_, windowed_y_, width, height, is_full_screen,
@@ -127,6 +130,18 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
 }
 
 void VellWindow::Destroy() {
+  // What waits for the next frame (a screenshot asked for just before the program closes the window) gets it,
+  // drawn but not shown, while the context still lives. A minimized window has no pixels to give.
+  if (os_data_ && !before_swap_.empty() && !is_minimized_) {
+    DrawFrame();
+    RunBeforeSwapActions();
+  }
+  CloseOsWindow();
+  std::vector<std::function<void()>> dropped;
+  dropped.swap(before_swap_);
+}
+
+void VellWindow::CloseOsWindow() {
   if (!os_data_) return;
   GlShutdownAll();  // while the context still lives
   OsDestroyWindow(os_data_);
@@ -228,6 +243,16 @@ int VellWindow::Think(int dt) {
   ResolvePings();
 
   if (is_minimized_) return 0;
+  DrawFrame();
+  if (step_tap_) step_tap_->OnBeforeSwap();
+  RunBeforeSwapActions();
+  int t0 = ClockNow();
+  OsSwapBuffers(os_data_);
+  EndGlStatsFrame();
+  return ClockNow() - t0;
+}
+
+void VellWindow::DrawFrame() {
   glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
   // Window pixels: (0, 0) is the top-left corner and y grows downwards.
   glMatrixMode(GL_PROJECTION);
@@ -237,11 +262,14 @@ int VellWindow::Think(int dt) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   root_->Render();
-  if (step_tap_) step_tap_->OnBeforeSwap();
-  int t0 = ClockNow();
-  OsSwapBuffers(os_data_);
-  EndGlStatsFrame();
-  return ClockNow() - t0;
+}
+
+void VellWindow::RunBeforeNextSwap(std::function<void()> action) { before_swap_.push_back(std::move(action)); }
+
+void VellWindow::RunBeforeSwapActions() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(before_swap_);  // an action may ask for the frame after this one
+  for (std::function<void()>& action : actions) action();
 }
 
 void VellWindow::ResolvePings() {

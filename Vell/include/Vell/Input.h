@@ -246,9 +246,9 @@ struct WindowStepInput {
   int dt = 0;                 // ms since the previous step, as the system object measured it
   int width = 0, height = 0;  // client size the system reports
   bool is_in_focus = false, focus_changed = false, is_minimized = false;
-  bool input_reset = false;   // key states start over: after creation, out of focus, on a focus or device change
+  bool input_reset = false;   // key states start over: after creation, out of focus, on a focus change
   int client_x = 0, client_y = 0;  // client area's top-left corner on the screen
-  int num_joysticks = 0;
+  int num_joysticks = 0;      // joystick numbers in use: more add fresh states, fewer also start key states over
   std::vector<OsInputEvent> reports;  // in time order, never empty once gathered
 };
 

@@ -122,6 +122,10 @@ struct OsInputEvent;
 // Moves out the reports queued since the previous call, in time order, and appends one state sample (kNoKey,
 // the pointer, the lock keys, the time now): the result is never empty and ends at the current time.
 void OsGetInputEvents(OsWindowData* data, std::vector<OsInputEvent>* events);
-// Enumerates the attached joysticks again; when their number is unchanged the old devices and numbering stay.
+// Enumerates the attached joysticks again. Joysticks plugged in or removed while the window is open are
+// opened and closed as they come and go, through the device events of the pump, without this call. A joystick
+// keeps its number while it stays; a removed one leaves its number empty (its keys released by reports queued
+// as it goes) until the next new joystick takes it.
 void OsRefreshJoysticks(OsWindowData* data);
+// Joystick numbers in use, empty ones included: the count only grows while the window is open.
 int OsGetNumJoysticks(OsWindowData* data);

@@ -96,6 +96,9 @@ class SoundManager {
   // written against a mixer that decodes while playing; OpenAL mixes only PCM, so sounds are always
   // decoded whole (the engine loads its short effects uncompressed anyway).
   SoundSample* LoadSound(const InputStream& stream, bool keep_compressed, float volume);
+  // Whether LoadSound would accept the stream's sound, with or without a device: a program without sound can
+  // still tell a missing or broken file from one that plays. Reads from the stream's position on.
+  static bool IsLoadable(const InputStream& stream);
 
  private:
   friend class SoundSource;

@@ -3,6 +3,7 @@
 // their focus rings, routes key events to the focused frames and performs one window step per frame.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ class VellWindow {
   bool IsVSyncRequested() const { return vsync_requested_; }
   // One window step; returns the milliseconds spent presenting, 0 when nothing was drawn.
   int Think(int dt);
+  // Runs the action once, with the window's context current, when the next frame has been drawn and is about
+  // to be shown: the back buffer then holds that whole frame, which after the swap it may no longer do. Steps
+  // that draw nothing (minimized) leave it waiting. Destroy draws one more frame for it (not shown) before the
+  // window goes, unless minimized; otherwise, and when the window object itself goes, it is dropped unrun.
+  void RunBeforeNextSwap(std::function<void()> action);
   // Not owned; null (the default) applies every step as gathered.
   void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
   Input* GetInput() const { return input_; }
@@ -109,6 +115,10 @@ class VellWindow {
   void ResolvePings();
 
  private:
+  void CloseOsWindow();
+  // The frame tree drawn into the back buffer in window pixels.
+  void DrawFrame();
+  void RunBeforeSwapActions();
   void ChangeFocus(FocusFrame* old_focus, FocusFrame* new_focus, bool ping);
   void RefreshFocus();
   bool DeliverKeyEvent(FocusFrame* frame, const KeyEvent& event, bool gained_focus);
@@ -129,6 +139,7 @@ class VellWindow {
   int windowed_x_ = -1, windowed_y_ = -1;
   bool is_resolving_pings_ = false;
   std::vector<FocusFrame*> focus_stack_;
+  std::vector<std::function<void()>> before_swap_;
   TableauFrame* root_;
   Input* input_;
   WindowStepTap* step_tap_ = nullptr;
