@@ -178,11 +178,17 @@ TEST_F(Prompts, TheMouseSelectsByDraggingAndWordsByDoubleClicking) {
   EXPECT_EQ(prompt->GetText(), "one o three");
   // A double click on "three" selects it (to the end: no blank follows). The drag's press must be older than a
   // double press first, or the first click would already be one.
-  ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
+  // On a loaded machine one slow frame between the clicks can outlast the double-press time: then the pair is
+  // two single clicks, and it is tried again.
   MoveMouse(char_x(8), y);
-  Xdotool({"click", "--repeat", "2", "--delay", "50", "1"}, false);
-  EXPECT_TRUE(WaitUntil([&] { return prompt->GetSelectionStart() == 6 && prompt->GetSelectionEnd() == 11; }))
-      << prompt->GetSelectionStart() << " " << prompt->GetSelectionEnd();
+  auto word_selected = [&] { return prompt->GetSelectionStart() == 6 && prompt->GetSelectionEnd() == 11; };
+  bool selected = false;
+  for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+    ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
+    Xdotool({"click", "--repeat", "2", "--delay", "50", "1"}, false);
+    selected = WaitUntil(word_selected);
+  }
+  EXPECT_TRUE(selected) << prompt->GetSelectionStart() << " " << prompt->GetSelectionEnd();
 }
 
 TEST_F(Prompts, RealTypingIntoAnIntegerPromptIsClamped) {

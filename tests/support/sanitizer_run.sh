@@ -2,8 +2,9 @@
 # Runs a test program of the sanitizer build (ctest and test discovery call it with the program and its
 # arguments). The leak checker stops every thread at exit to scan their stacks; now and then its own tracer
 # faults and prints "LeakSanitizer has encountered a fatal error". Such a run reached no verdict on leaks. It is
-# run once more only when that crash is its one failure: every test passed (or, for a test listing, the list
-# came out whole) and no sanitizer reported anything. Any other failure stands, and so does a second crash.
+# run again only when that crash is its one failure: every test passed (or, for a test listing, the list
+# came out whole) and no sanitizer reported anything. Any other failure stands, and so does a third crash (on a
+# loaded machine two in a row have been seen).
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 
@@ -20,12 +21,12 @@ only_the_checker_crashed() {
   fi
 }
 
-for attempt in 1 2; do
+for attempt in 1 2 3; do
   "$@" >"$out" 2>"$err"
   rc=$?
   cat "$out"
   cat "$err" >&2
-  if [[ $rc -ne 0 && $attempt -eq 1 ]] && only_the_checker_crashed "$@"; then
+  if [[ $rc -ne 0 && $attempt -lt 3 ]] && only_the_checker_crashed "$@"; then
     echo "sanitizer_run: every test passed and only the leak checker crashed (above); running the program again" >&2
     continue
   fi
