@@ -240,6 +240,9 @@ void CloseLua() {
   if (!RunString(L, profiler)) CheckFailed(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
 
   LOGF("lua closing");
+  // LuaJIT frees its own arena at close only when its own allocator is the state's: with the counting wrapper
+  // still in place every closed state (each F12 reload) would leave its arena behind.
+  if (gAllocator.base) lua_setallocf(L, gAllocator.base, gAllocator.base_data);
   lua_close(L);
   LOGF("lua closed");
   gLuaState = nullptr;
