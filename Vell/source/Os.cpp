@@ -26,7 +26,7 @@
 
 namespace {
 
-OsTestHooks* gTestHooks = nullptr;
+std::atomic<OsTestHooks*> gTestHooks{nullptr};  // the input polling thread reads the clock too
 bool gHeadless = false;
 // Desktop drivers only: SDL would otherwise fall back to drivers that show nothing, and a game would run
 // where nobody can see it.
@@ -185,12 +185,12 @@ std::string OsGetLibraryVersion() {
 }
 
 int64_t OsGetTime() {
-  if (gTestHooks) return gTestHooks->now_ms;
+  if (OsTestHooks* hooks = gTestHooks) return hooks->now_ms;
   return OsGetTimeMicro() / 1000;
 }
 
 int64_t OsGetTimeMicro() {
-  if (gTestHooks) return gTestHooks->now_ms * 1000;
+  if (OsTestHooks* hooks = gTestHooks) return hooks->now_ms * 1000;
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
@@ -198,8 +198,8 @@ int64_t OsGetTimeMicro() {
 
 void OsSleep(int milliseconds) {
   if (gTestHooks) {
-    gTestHooks->sleeps.push_back(milliseconds);
-    gTestHooks->now_ms += std::max(milliseconds, 0);
+    gTestHooks.load()->sleeps.push_back(milliseconds);
+    gTestHooks.load()->now_ms += std::max(milliseconds, 0);
     return;
   }
   if (milliseconds <= 0) {
@@ -236,7 +236,7 @@ void OsAcquireMutex(OsMutex* mutex) { mutex->mutex.lock(); }
 void OsReleaseMutex(OsMutex* mutex) { mutex->mutex.unlock(); }
 
 int OsGetRefreshRate() {
-  if (gTestHooks) return gTestHooks->refresh_rate;
+  if (gTestHooks) return gTestHooks.load()->refresh_rate;
   if (!AcquireVideo()) return 0;
   SDL_DisplayMode mode;
   int rate = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
@@ -455,11 +455,11 @@ bool OsIsWindowMinimized(const OsWindowData* data) { return data->is_minimized; 
 
 void OsSwapBuffers(OsWindowData* data) {
   SDL_GL_SwapWindow(data->window);
-  if (gTestHooks) gTestHooks->now_ms += gTestHooks->swap_cost_ms;
+  if (gTestHooks) gTestHooks.load()->now_ms += gTestHooks.load()->swap_cost_ms;
 }
 
 void OsEnableVSync(bool enable) {
-  if (gTestHooks) gTestHooks->vsync_requests.push_back(enable);
+  if (gTestHooks) gTestHooks.load()->vsync_requests.push_back(enable);
   // Without a swap-control extension this fails and the driver's default stays.
   SDL_GL_SetSwapInterval(enable ? 1 : 0);
 }

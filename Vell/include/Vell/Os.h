@@ -11,6 +11,7 @@
 // - directory listings and a modal message box.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,7 +41,7 @@ void OsSleep(int milliseconds);
 // swap_cost_ms); the refresh rate is the hooks'; swap-interval requests are counted, since drivers may ignore
 // them. Null restores the real clock.
 struct OsTestHooks {
-  int64_t now_ms = 0;
+  std::atomic<int64_t> now_ms{0};  // read by the input polling thread too
   int refresh_rate = 0;
   int swap_cost_ms = 0;
   std::vector<int> sleeps;
