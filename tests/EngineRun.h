@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "HeldKeys.h"
-#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -258,7 +257,7 @@ class EngineRun {
     }
     all.insert(all.end(), args.begin(), args.end());
     int result = RunProgram(all);
-    if (result != 0) ReleaseOnDisplay(args);
+    if (result != 0) host_test::ReleaseHeldKeys();  // what the failed command line left down
     if (!may_fail) {
       ASSERT_EQ(result, 0) << "xdotool failed";
     }

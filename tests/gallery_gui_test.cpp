@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "HeldKeys.h"
-#include "XdotoolRelease.h"
 #include "host_test_support.h"
 
 extern char** environ;
@@ -146,7 +145,7 @@ class Gallery {
                                   "--name",  "Widget gallery", "windowfocus", "--sync", "%1"};
     args.insert(args.end(), commands.begin(), commands.end());
     int result = RunProgram(args);
-    if (result != 0) ReleaseOnDisplay(commands);
+    if (result != 0) host_test::ReleaseHeldKeys();  // what the failed command line left down
     if (!may_fail) {
       EXPECT_EQ(result, 0) << "xdotool failed";
     }
