@@ -552,6 +552,7 @@ void TextRenderer::Build(const std::string& text, TextBatch* batch) const {
   batch->renderer_serial_ = serial_;
   batch->text_ = text;
   batch->vertices_.clear();
+  batch->colours_.clear();
   batch->build_count_++;
   std::string storage;
   const std::string& chars = WithoutHighBytes(text, &storage);
@@ -600,9 +601,17 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   glPushMatrix();
   glTranslatef(float(x - batch->first_x1_), float(y + ascent), 0);
   if (!batch->vertices_.empty()) {
+    size_t colour_floats = size_t(batch->GetVertexCount()) * 4;
+    if (batch->colours_.size() != colour_floats || !(batch->colour_ == color)) {
+      batch->colours_.resize(colour_floats);
+      for (size_t i = 0; i < colour_floats; i += 4) std::copy_n(color.GetData(), 4, &batch->colours_[i]);
+      batch->colour_ = color;
+    }
     // The scene's client arrays are set aside: an array it left enabled would otherwise be read for our vertices.
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glInterleavedArrays(GL_T2F_V3F, 0, batch->vertices_.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, batch->colours_.data());
     glDrawArrays(GL_QUADS, 0, batch->GetVertexCount());
     glPopClientAttrib();
   }
