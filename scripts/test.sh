@@ -39,7 +39,7 @@ ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --
 echo "== soak: 200 reloads of a busy stage; resident memory and object counts after the warm-up (at ${SECONDS}s)"
 bench/soak.sh 0 200
 
-echo "== fuzzing the decoders, font loading and the recording reader briefly (at ${SECONDS}s)"
+echo "== fuzzing the decoders, font loading, the recording, settings and key-value readers and text markup briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
 FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
 
