@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,11 @@ class Driver : public KeyListener {
     steps_.push_back({std::move(ready), std::move(act)});
     return *this;
   }
+  // An action run on every tick, after the steps.
+  void Repeat(std::function<void()> act) { repeats_.push_back(std::move(act)); }
   void OnKeyEvent(const KeyEvent&) override {
     if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
+    for (auto& act : repeats_) act();
   }
   // xdotool on the window (keys, typing, pointer moves), not waited for.
   void OnWindow(std::vector<std::string> commands) {
@@ -52,6 +57,7 @@ class Driver : public KeyListener {
   }
   std::string title_;
   std::vector<Step> steps_;
+  std::vector<std::function<void()>> repeats_;
   size_t next_ = 0;
   std::vector<pid_t> children_;
 };
@@ -84,23 +90,30 @@ class Dialogs : public widget_test::WidgetWindow {
     alarm(0);
     WidgetWindow::TearDown();
   }
-  // Steers the pointer to the middle of the dialog's button with the label, then clicks once it is there.
+  // Steers the pointer to the middle of the dialog's button with the label and clicks once it is there. Both
+  // are repeated while the dialog stays up: a click that went nowhere (the pointer still on its way on a loaded
+  // machine, an xdotool run that failed) would otherwise leave the dialog waiting for ever.
   void ClickButton(Driver* driver, const std::string& label) {
-    auto target = std::make_shared<std::pair<int, int>>(-1, -1);
-    driver
-        ->When(
-            [label] {
-              ButtonWidget* b = DialogIsUp() ? DialogButton(label) : nullptr;
-              return b && b->GetWidth() > 0;
-            },
-            [driver, label, target] {
-              ButtonWidget* b = DialogButton(label);
-              *target = {b->GetX() + b->GetWidth() / 2, b->GetY() + b->GetHeight() / 2};
-              driver->OnWindow({"mousemove", "--window", "%1", std::to_string(target->first),
-                                std::to_string(target->second)});
-            })
-        .When([target] { return GetInput()->GetMouseX() == target->first && GetInput()->GetMouseY() == target->second; },
-              [driver] { driver->Click(); });
+    using Clock = std::chrono::steady_clock;
+    struct State {
+      Clock::time_point moved{}, clicked{};
+    };
+    auto state = std::make_shared<State>();
+    driver->Repeat([driver, label, state] {
+      ButtonWidget* b = DialogIsUp() ? DialogButton(label) : nullptr;
+      if (!b || b->GetWidth() <= 0) return;
+      const int x = b->GetX() + b->GetWidth() / 2, y = b->GetY() + b->GetHeight() / 2;
+      const Clock::time_point now = Clock::now();
+      if (GetInput()->GetMouseX() != x || GetInput()->GetMouseY() != y) {
+        if (now - state->moved > std::chrono::seconds(1)) {
+          state->moved = now;
+          driver->OnWindow({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)});
+        }
+      } else if (now - state->clicked > std::chrono::seconds(2)) {
+        state->clicked = now;
+        driver->Click();
+      }
+    });
   }
 };
 
@@ -143,6 +156,7 @@ TEST_F(Dialogs, EachKindAnswersByTheMouse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
+    fprintf(stderr, "clicking %s\n", c.button);  // the trace is lost if the alarm ends the run
     Driver driver(title_);
     ClickButton(&driver, c.button);
     EXPECT_EQ(c.run(), c.result);
