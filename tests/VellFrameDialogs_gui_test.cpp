@@ -15,7 +15,9 @@
 
 namespace {
 
-// Runs actions from inside a dialog's loop, each once, in order, when its condition holds.
+// Runs actions from inside a dialog's loop, in order, each when its condition holds: once, or (for the act that
+// ends the dialog) again every two seconds while the dialog stays up, since a key lost on a loaded machine would
+// leave it waiting for ever.
 class Driver : public KeyListener {
  public:
   explicit Driver(std::string title) : title_(std::move(title)) { StartListening(); }
@@ -24,13 +26,24 @@ class Driver : public KeyListener {
     for (pid_t pid : children_) waitpid(pid, nullptr, 0);
   }
   Driver& When(std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(ready), std::move(act)});
+    steps_.push_back({std::move(ready), std::move(act), false});
+    return *this;
+  }
+  Driver& Finally(std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(ready), std::move(act), true});
     return *this;
   }
   // An action run on every tick, after the steps.
   void Repeat(std::function<void()> act) { repeats_.push_back(std::move(act)); }
   void OnKeyEvent(const KeyEvent&) override {
-    if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
+    const auto now = std::chrono::steady_clock::now();
+    if (next_ < steps_.size() && steps_[next_].ready()) {
+      steps_[next_++].act();
+      acted_ = now;
+    } else if (next_ == steps_.size() && next_ > 0 && steps_.back().again && now - acted_ > std::chrono::seconds(2)) {
+      steps_.back().act();
+      acted_ = now;
+    }
     for (auto& act : repeats_) act();
   }
   // xdotool on the window (keys, typing, pointer moves), not waited for.
@@ -47,6 +60,7 @@ class Driver : public KeyListener {
   struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
+    bool again;
   };
   void Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -59,6 +73,7 @@ class Driver : public KeyListener {
   std::vector<Step> steps_;
   std::vector<std::function<void()>> repeats_;
   size_t next_ = 0;
+  std::chrono::steady_clock::time_point acted_{};
   std::vector<pid_t> children_;
 };
 
@@ -136,7 +151,7 @@ TEST_F(Dialogs, EachKindAnswersByItsKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver(title_);
-    driver.When(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
+    driver.Finally(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
     EXPECT_EQ(c.run(), c.result);
     EXPECT_EQ(GetWindow()->GetNumFocusLayers(), 1);  // the dialog took its layer away again
   }
@@ -175,13 +190,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "hello"}); })
-        .When(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
+        .Finally(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(StringPromptOkayDialog("Name", "Your name?", "Name:", "nobody", 20), "hello");
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "abc"}); })
-        .When(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .Finally(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
     std::string text;
     EXPECT_EQ(StringPromptOkayCancelDialog("Name", "Your name?", "Name:", "", 20, &text), kDialogCancel);
     EXPECT_EQ(text, "abc");
@@ -189,13 +204,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "250"}); })
-        .When(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
+        .Finally(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(IntegerPromptOkayDialog("Volume", "How loud?", "Volume:", 50, 0, 100), 100);
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "42"}); })
-        .When(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .Finally(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
     int value = 0;
     EXPECT_EQ(IntegerPromptOkayCancelDialog("Level", "Which level?", "Level:", 1, 1, 99, &value), kDialogCancel);
     EXPECT_EQ(value, 42);
