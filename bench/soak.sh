@@ -138,8 +138,8 @@ varying=' keys clicks drawcalls glcalls channelsplaying luamemory '
 counts() { tr ' ' '\n' <<<"$1" | while IFS='=' read -r k v; do [[ "$varying" == *" $k "* ]] || echo "$k=$v"; done; }
 growth=$((final_rss - baseline_rss))
 echo "soak: $reloads reloads in $((SECONDS - start)) s"
-lowest=$(printf '%s\n' "${samples[@]}" | sort -n | head -n 1)
-highest=$(printf '%s\n' "${samples[@]}" | sort -n | tail -n 1)
+# One awk reads the whole list: a head that stopped reading early would end the script through pipefail.
+read -r lowest highest < <(printf '%s\n' "${samples[@]}" | awk 'NR == 1 || $1 < lo {lo = $1} $1 > hi {hi = $1} END {print lo, hi}')
 echo "soak: resident (median of twenty reloads) after warm-up ${baseline_rss} kB, at the end ${final_rss} kB," \
   "growth ${growth} kB (limit ${rss_limit_kb} kB); single samples from ${lowest} to ${highest} kB"
 echo "soak: stats after warm-up: $baseline_stats"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for N seconds (default 20), one at a time.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bmp gif jpeg png tga Font recording kvdata settings; default all)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bmp gif jpeg png tga Font recording kvdata settings markup; default all)
 # FUZZ_RUNS=N FUZZ_SEED=S make a run repeatable: each target stops after N inputs from seed S (the test script
 # uses this, so that a test run fails only on what the code does, not on what a random seed happened to find).
 # New inputs go to build-fuzz/corpus/<name>/, seeded from fuzz/corpus/<name>/; crashes to build-fuzz/crashes/.
@@ -11,7 +11,7 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 targets=("$@")
-((${#targets[@]})) || targets=(bmp gif jpeg png tga Font recording kvdata settings)
+((${#targets[@]})) || targets=(bmp gif jpeg png tga Font recording kvdata settings markup)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZERBO_FUZZ=ON -DZERBO_TESTS=OFF -DZERBO_BENCH=OFF >/dev/null

@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "GlTestWindow.h"
+#include "Vell/Base.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
 #include "Vell/Stream.h"
@@ -28,6 +30,17 @@ class DeathTestEnvironment : public ::testing::Environment {
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DeathTestEnvironment);
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Every line logged in this process, still echoed to stderr.
+std::vector<std::string>& LoggedLines() {
+  static auto* lines = new std::vector<std::string>;
+  return *lines;
+}
+class LogEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { LogToFunction([](const std::string& line) { LoggedLines().push_back(line); }, true); }
+};
+const auto* const gLogEnvironment = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
 
 // A bitmap-only font (one 8 x 8 glyph): FreeType opens it, but it is not scalable.
 const char kBdfFont[] =
@@ -760,6 +773,68 @@ TEST_F(FontPrintTest, GradientShadesTheGlyphFromTopToBottom) {
     EXPECT_NEAR(window.At(column, baseline + row), 255 * brightness, 6) << row;
   }
   r->Release();
+}
+
+// The largest text size: its atlas would pass the GL's largest texture side and the memory limit, so it is
+// rasterised at a fraction of the size, within both, with an error logged; its metrics stay those of the size,
+// and its glyphs, magnified, cover the pixels the same glyphs of a size that fits cover at the same scale. Memory
+// stays bounded (the whole atlas at full size took some 800 MB for one style, and GL scaled it down again).
+TEST_F(FontPrintTest, AnAtlasPastTheTextureOrMemoryLimitIsRasterisedSmallerAndDrawnAtItsSize) {
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  ASSERT_GT(max_side, 0);
+  ASSERT_EQ(GetMaxTextureSize(), max_side);
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  LoggedLines().clear();
+  const int kBig = 2048, kFits = 256, kRatio = kBig / kFits;
+  for (int flags : {0, kFontBold | kFontItalic}) {
+    SCOPED_TRACE(::testing::Message() << "flags " << flags);
+    TextRenderer* big = font->AddRef(kBig, flags);
+    TextRenderer* fits = font->AddRef(kFits, flags);
+    const FontBitmap* b = big->GetBitmap();
+    const FontBitmap* f = fits->GetBitmap();
+    EXPECT_EQ(f->GetShrink(), 1);
+    EXPECT_GE(b->GetShrink(), 2);
+    EXPECT_LE(b->GetAtlasWidth(), max_side);
+    EXPECT_LE(b->GetAtlasHeight(), max_side);
+    EXPECT_LE(long(b->GetAtlasWidth()) * b->GetAtlasHeight(), kMaxFontAtlasBytes);
+    // Every printable character keeps its glyph, and the metrics scale with the size.
+    for (int c = 33; c < 127; c++) {
+      ASSERT_TRUE(b->HasGlyph(c)) << c;
+      EXPECT_EQ(InkWidth(b, c) % b->GetShrink(), 0) << c;
+      EXPECT_NEAR(InkHeight(b, c), kRatio * InkHeight(f, c), 2 * kRatio + b->GetShrink()) << c;
+      if (flags == 0) {
+        EXPECT_NEAR(b->GetAdvance(c), kRatio * f->GetAdvance(c), kRatio) << c;
+      }
+    }
+    EXPECT_NEAR(big->GetAscent(), kRatio * fits->GetAscent(), 2 * kRatio + b->GetShrink());
+
+    // Drawn at 1/32 and 1/4, both show the glyphs at the same place and size.
+    auto lit_box = [&](TextRenderer* r, float scale, int box[4]) {
+      window.BeginFrame();
+      glScalef(scale, scale, 1);
+      r->Print(0, 0, "Hg", Color(1, 1, 1, 1));
+      window.ReadBack();
+      LitBox(&box[0], &box[1], &box[2], &box[3]);
+    };
+    int big_box[4], fits_box[4];
+    lit_box(big, 1.0f / (4 * kRatio), big_box);
+    lit_box(fits, 1.0f / 4, fits_box);
+    ASSERT_LT(fits_box[0], fits_box[2]);
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(big_box[i], fits_box[i], 2) << i;
+    big->Release();
+    fits->Release();
+  }
+  int logged = 0;
+  for (const std::string& line : LoggedLines())
+    if (line.find("font: the glyph atlas of size 2048") != std::string::npos &&
+        line.find("rasterised at 1/") != std::string::npos)
+      logged++;
+  EXPECT_EQ(logged, 2);
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 600L << 10) << "kB";
 }
 
 // --- Batches ---

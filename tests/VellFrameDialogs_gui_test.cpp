@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 
 namespace {
 
-// Runs actions from inside a dialog's loop, each once, in order, when its condition holds.
+// Runs actions from inside a dialog's loop, in order, each when its condition holds: once, or (for the act that
+// ends the dialog) again every two seconds while the dialog stays up, since a key lost on a loaded machine would
+// leave it waiting for ever.
 class Driver : public KeyListener {
  public:
   explicit Driver(std::string title) : title_(std::move(title)) { StartListening(); }
@@ -22,11 +26,25 @@ class Driver : public KeyListener {
     for (pid_t pid : children_) waitpid(pid, nullptr, 0);
   }
   Driver& When(std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(ready), std::move(act)});
+    steps_.push_back({std::move(ready), std::move(act), false});
     return *this;
   }
+  Driver& Finally(std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(ready), std::move(act), true});
+    return *this;
+  }
+  // An action run on every tick, after the steps.
+  void Repeat(std::function<void()> act) { repeats_.push_back(std::move(act)); }
   void OnKeyEvent(const KeyEvent&) override {
-    if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
+    const auto now = std::chrono::steady_clock::now();
+    if (next_ < steps_.size() && steps_[next_].ready()) {
+      steps_[next_++].act();
+      acted_ = now;
+    } else if (next_ == steps_.size() && next_ > 0 && steps_.back().again && now - acted_ > std::chrono::seconds(2)) {
+      steps_.back().act();
+      acted_ = now;
+    }
+    for (auto& act : repeats_) act();
   }
   // xdotool on the window (keys, typing, pointer moves), not waited for.
   void OnWindow(std::vector<std::string> commands) {
@@ -42,6 +60,7 @@ class Driver : public KeyListener {
   struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
+    bool again;
   };
   void Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -52,7 +71,9 @@ class Driver : public KeyListener {
   }
   std::string title_;
   std::vector<Step> steps_;
+  std::vector<std::function<void()>> repeats_;
   size_t next_ = 0;
+  std::chrono::steady_clock::time_point acted_{};
   std::vector<pid_t> children_;
 };
 
@@ -84,23 +105,30 @@ class Dialogs : public widget_test::WidgetWindow {
     alarm(0);
     WidgetWindow::TearDown();
   }
-  // Steers the pointer to the middle of the dialog's button with the label, then clicks once it is there.
+  // Steers the pointer to the middle of the dialog's button with the label and clicks once it is there. Both
+  // are repeated while the dialog stays up: a click that went nowhere (the pointer still on its way on a loaded
+  // machine, an xdotool run that failed) would otherwise leave the dialog waiting for ever.
   void ClickButton(Driver* driver, const std::string& label) {
-    auto target = std::make_shared<std::pair<int, int>>(-1, -1);
-    driver
-        ->When(
-            [label] {
-              ButtonWidget* b = DialogIsUp() ? DialogButton(label) : nullptr;
-              return b && b->GetWidth() > 0;
-            },
-            [driver, label, target] {
-              ButtonWidget* b = DialogButton(label);
-              *target = {b->GetX() + b->GetWidth() / 2, b->GetY() + b->GetHeight() / 2};
-              driver->OnWindow({"mousemove", "--window", "%1", std::to_string(target->first),
-                                std::to_string(target->second)});
-            })
-        .When([target] { return GetInput()->GetMouseX() == target->first && GetInput()->GetMouseY() == target->second; },
-              [driver] { driver->Click(); });
+    using Clock = std::chrono::steady_clock;
+    struct State {
+      Clock::time_point moved{}, clicked{};
+    };
+    auto state = std::make_shared<State>();
+    driver->Repeat([driver, label, state] {
+      ButtonWidget* b = DialogIsUp() ? DialogButton(label) : nullptr;
+      if (!b || b->GetWidth() <= 0) return;
+      const int x = b->GetX() + b->GetWidth() / 2, y = b->GetY() + b->GetHeight() / 2;
+      const Clock::time_point now = Clock::now();
+      if (GetInput()->GetMouseX() != x || GetInput()->GetMouseY() != y) {
+        if (now - state->moved > std::chrono::seconds(1)) {
+          state->moved = now;
+          driver->OnWindow({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)});
+        }
+      } else if (now - state->clicked > std::chrono::seconds(2)) {
+        state->clicked = now;
+        driver->Click();
+      }
+    });
   }
 };
 
@@ -123,7 +151,7 @@ TEST_F(Dialogs, EachKindAnswersByItsKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver(title_);
-    driver.When(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
+    driver.Finally(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
     EXPECT_EQ(c.run(), c.result);
     EXPECT_EQ(GetWindow()->GetNumFocusLayers(), 1);  // the dialog took its layer away again
   }
@@ -143,6 +171,7 @@ TEST_F(Dialogs, EachKindAnswersByTheMouse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
+    fprintf(stderr, "clicking %s\n", c.button);  // the trace is lost if the alarm ends the run
     Driver driver(title_);
     ClickButton(&driver, c.button);
     EXPECT_EQ(c.run(), c.result);
@@ -161,13 +190,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "hello"}); })
-        .When(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
+        .Finally(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(StringPromptOkayDialog("Name", "Your name?", "Name:", "nobody", 20), "hello");
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "abc"}); })
-        .When(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .Finally(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
     std::string text;
     EXPECT_EQ(StringPromptOkayCancelDialog("Name", "Your name?", "Name:", "", 20, &text), kDialogCancel);
     EXPECT_EQ(text, "abc");
@@ -175,13 +204,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "250"}); })
-        .When(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
+        .Finally(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(IntegerPromptOkayDialog("Volume", "How loud?", "Volume:", 50, 0, 100), 100);
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "42"}); })
-        .When(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .Finally(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
     int value = 0;
     EXPECT_EQ(IntegerPromptOkayCancelDialog("Level", "Which level?", "Level:", 1, 1, 99, &value), kDialogCancel);
     EXPECT_EQ(value, 42);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "HeldKeys.h"
 #include "Vell/Font.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
@@ -176,6 +177,7 @@ class WidgetWindow : public ::testing::Test {
       lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       ASSERT_GE(lock_fd_, 0);
       ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
+      host_test::ReleaseHeldKeys();  // whatever an earlier test left down
     }
     for (int attempt = 0; attempt < 5 && !GetWindow()->IsInFocus(); ++attempt) {
       Run({"windowfocus", "--sync", "%1"});

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "Vell/Base.h"
@@ -35,6 +36,10 @@ constexpr int kMinAtlasHeight = 4;
 // left out like a glyph that fails to render, so a hostile file cannot make the atlas huge.
 constexpr int kMaxGlyphSideFactor = 5;
 constexpr int kMaxGlyphSideMargin = 64;
+// Pixels a glyph's ink may lie from the pen; farther comes from a broken font.
+constexpr long kMaxGlyphOffset = 1L << 24;
+// The smallest fraction of a size an atlas is rasterised at, before the size is given up.
+constexpr int kMaxShrink = 1 << 12;
 
 // --- State ---
 
@@ -164,10 +169,12 @@ std::string GetFontLibraryVersion() {
 
 // The rasterised glyphs of one size and style, before packing.
 struct FontBitmap::Glyphs {
+  int shrink = 1;  // ink pixels per bitmap texel
   bool has[kFontCharCount];
   int x1[kFontCharCount], y1[kFontCharCount], x2[kFontCharCount], y2[kFontCharCount];
   int advance[kFontCharCount];
-  std::vector<unsigned char> pixels[kFontCharCount];  // rows packed at the ink width
+  int width[kFontCharCount], rows[kFontCharCount];    // of the bitmap, in texels
+  std::vector<unsigned char> pixels[kFontCharCount];  // rows packed at the bitmap width
 
   // Characters without a glyph keep an empty ink box at the pen and no advance.
   Glyphs() {
@@ -175,12 +182,50 @@ struct FontBitmap::Glyphs {
       has[c] = false;
       x1[c] = y1[c] = 0;
       x2[c] = y2[c] = -1;
-      advance[c] = 0;
+      advance[c] = width[c] = rows[c] = 0;
     }
   }
 };
 
-FontBitmap::FontBitmap(const Glyphs& glyphs) {
+namespace {
+
+// Shelf packing in character order into an atlas of the given sides: calls place(c, x, y) for every glyph and
+// answers true, or answers false as soon as a glyph does not fit. Leaves the used height in *used_height.
+template <typename Place>
+bool PackShelves(const bool* has, const int* widths, const int* rows, int atlas_width, int atlas_height,
+                 int* used_height, Place place) {
+  int x = 0, y = 0, shelf = 0;
+  for (int c = 0; c < kFontCharCount; c++) {
+    if (!has[c]) continue;
+    int w = widths[c], h = rows[c];
+    if (x + w > atlas_width) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    if (y + h > atlas_height || x + w > atlas_width) return false;
+    place(c, x, y);
+    x += w;
+    shelf = std::max(shelf, h);
+  }
+  *used_height = y + shelf;
+  return true;
+}
+
+}  // namespace
+
+void FontBitmap::GetPackedSize(const Glyphs& glyphs, int* width, int* height) {
+  // Both sides double until every glyph fits, then the height halves while the used part fits in half of it.
+  int used_height = 0;
+  *width = *height = kFirstAtlasSide;
+  while (!PackShelves(glyphs.has, glyphs.width, glyphs.rows, *width, *height, &used_height, [](int, int, int) {})) {
+    *width *= 2;
+    *height *= 2;
+  }
+  while (*height / 2 >= kMinAtlasHeight && used_height <= *height / 2) *height /= 2;
+}
+
+FontBitmap::FontBitmap(const Glyphs& glyphs) : shrink_(glyphs.shrink) {
   gLiveBitmaps++;
   for (int c = 0; c < kFontCharCount; c++) {
     atlas_x_[c] = atlas_y_[c] = -1;
@@ -196,50 +241,28 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) {
   underline_position_ = descent_ / 3;
   underline_height_ = std::max(descent_ / 2 - descent_ / 3, 1);
 
-  // Shelf packing in character order. The first pass finds the size, doubling both sides whenever a glyph does
-  // not fit; the second places and copies. Returns false when the atlas must grow.
-  int x = 0, y = 0, shelf = 0;
-  auto place = [&](int pass) {
-    x = y = shelf = 0;
-    for (int c = 0; c < kFontCharCount; c++) {
-      if (!glyphs.has[c]) continue;
-      int w = x2_[c] - x1_[c] + 1, h = y2_[c] - y1_[c] + 1;
-      if (x + w > atlas_width_) {
-        x = 0;
-        y += shelf;
-        shelf = 0;
-      }
-      if (y + h > atlas_height_ || x + w > atlas_width_) {
-        ASSERT(pass == 0);
-        return false;
-      }
-      if (pass == 1) {
-        atlas_x_[c] = x;
-        atlas_y_[c] = y;
-        unsigned char* pixels = image_->GetPixels();
-        // A glyph of zero width with rows has no pixel storage at all.
-        for (int row = 0; w > 0 && row < h; row++)
-          memcpy(pixels + size_t(y + row) * atlas_width_ + x, glyphs.pixels[c].data() + size_t(row) * w, w);
-      }
-      x += w;
-      shelf = std::max(shelf, h);
-    }
-    return true;
-  };
-
-  atlas_width_ = atlas_height_ = kFirstAtlasSide;
-  while (!place(0)) {
-    atlas_width_ *= 2;
-    atlas_height_ *= 2;
-  }
-  int used_height = y + shelf;
-  while (atlas_height_ / 2 >= kMinAtlasHeight && used_height <= atlas_height_ / 2) atlas_height_ /= 2;
+  GetPackedSize(glyphs, &atlas_width_, &atlas_height_);
   image_ = new Image(atlas_width_, atlas_height_, 8);
-  place(1);
+  unsigned char* pixels = image_->GetPixels();
+  int used_height = 0;
+  bool placed = PackShelves(glyphs.has, glyphs.width, glyphs.rows, atlas_width_, atlas_height_, &used_height,
+                            [&](int c, int x, int y) {
+                              atlas_x_[c] = x;
+                              atlas_y_[c] = y;
+                              int w = glyphs.width[c];
+                              // A glyph of zero width with rows has no pixel storage at all.
+                              for (int row = 0; w > 0 && row < glyphs.rows[c]; row++)
+                                memcpy(pixels + size_t(y + row) * atlas_width_ + x,
+                                       glyphs.pixels[c].data() + size_t(row) * w, w);
+                            });
+  int pass = placed ? 0 : 1;
+  ASSERT(pass == 0);
   // Glyphs are rasterised at the size they are drawn, so their texels land on pixels one to one, where linear and
   // nearest filtering give the same pixels; nearest costs a software rasteriser far less per pixel. Text that a
-  // script scales shows whole texels rather than blended ones.
-  texture_ = new Texture(image_, GL_NEAREST, GL_NEAREST);
+  // script scales shows whole texels rather than blended ones. Glyphs from a shrunken atlas are magnified, where
+  // linear filtering keeps their edges smooth.
+  int filter = shrink_ > 1 ? GL_LINEAR : GL_NEAREST;
+  texture_ = new Texture(image_, filter, filter);
 }
 
 FontBitmap::~FontBitmap() {
@@ -252,8 +275,8 @@ void FontBitmap::GetTexCoords(int c, float* u1, float* v1, float* u2, float* v2)
   float w = float(atlas_width_), h = float(atlas_height_);
   *u1 = float(GetAtlasX(c)) / w;
   *v1 = float(GetAtlasY(c)) / h;
-  *u2 = float(GetAtlasX(c) + GetX2(c) - GetX1(c) + 1) / w;
-  *v2 = float(GetAtlasY(c) + GetY2(c) - GetY1(c) + 1) / h;
+  *u2 = float(GetAtlasX(c) + (GetX2(c) - GetX1(c) + 1) / shrink_) / w;
+  *v2 = float(GetAtlasY(c) + (GetY2(c) - GetY1(c) + 1) / shrink_) / h;
 }
 
 // --- FontFace ---
@@ -306,10 +329,41 @@ void FontFace::Release(int size, int flags) {
 }
 
 FontBitmap* FontFace::Build(int size, int flags) {
-  FontBitmap::Glyphs glyphs;
+  int side_limit = kMaxFontAtlasSide;
+  if (GetMaxTextureSize() > 0) side_limit = std::min(side_limit, GetMaxTextureSize());
+  // The glyphs at the largest fraction of the size (1, 1/2, 1/4, ...) whose bitmaps and atlas stay in the limits.
+  for (int shrink = 1;; shrink *= 2) {
+    auto glyphs = std::make_unique<FontBitmap::Glyphs>();
+    bool fits = Rasterise(size, flags, shrink, glyphs.get());
+    int width = 0, height = 0;
+    if (fits) {
+      FontBitmap::GetPackedSize(*glyphs, &width, &height);
+      fits = width <= side_limit && height <= side_limit && long(width) * height <= kMaxFontAtlasBytes;
+    }
+    if (fits && shrink == 1) return new FontBitmap(*glyphs);
+    const char* style = (flags & kFontBold) ? ((flags & kFontItalic) ? " bold italic" : " bold")
+                                            : ((flags & kFontItalic) ? " italic" : "");
+    if (fits) {
+      LOGF("font: the glyph atlas of size %d%s would be larger than %d x %d pixels or %ld MB; its glyphs are "
+           "rasterised at 1/%d of the size (a %d x %d atlas) and drawn magnified",
+           size, style, side_limit, side_limit, kMaxFontAtlasBytes >> 20, shrink, width, height);
+      return new FontBitmap(*glyphs);
+    }
+    if (shrink >= kMaxShrink) {
+      LOGF("font: no glyph atlas of size %d%s fits in %d x %d pixels or %ld MB; its text is measured but not drawn",
+           size, style, side_limit, side_limit, kMaxFontAtlasBytes >> 20);
+      glyphs = std::make_unique<FontBitmap::Glyphs>();
+      return new FontBitmap(*glyphs);
+    }
+  }
+}
+
+bool FontFace::Rasterise(int size, int flags, int shrink, FontBitmap::Glyphs* glyphs) {
+  glyphs->shrink = shrink;
   // A height of size * 80 in 26.6 at 72 dpi: an em of 1.25 * size pixels.
   bool sized = FT_Set_Char_Size(face_, 0, FT_F26Dot6(size) * 80, 0, 0) == 0;
   int max_side = kMaxGlyphSideFactor * std::max(size, 0) + kMaxGlyphSideMargin;
+  long bytes = 0;
   for (int c = 0; sized && c < kFontCharCount; c++) {
     if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, c), FT_LOAD_DEFAULT) != 0) continue;
     FT_GlyphSlot slot = face_->glyph;
@@ -324,43 +378,60 @@ FontBitmap* FontFace::Build(int size, int flags) {
       if ((double(box.xMax) - double(box.xMin)) / 64 > max_side ||
           (double(box.yMax) - double(box.yMin)) / 64 > max_side)
         continue;
+      if (shrink > 1) {
+        FT_Matrix scale = {0x10000 / shrink, 0, 0, 0x10000 / shrink};
+        FT_Outline_Transform(&slot->outline, &scale);
+      }
+    } else if (shrink > 1) {
+      continue;  // a bitmap strike cannot be rasterised smaller
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bitmap = slot->bitmap;
-    if (int(bitmap.width) > max_side || int(bitmap.rows) > max_side) continue;
-    if (!CopyGlyphBitmap(bitmap, &glyphs.pixels[c])) continue;
-    glyphs.has[c] = true;
-    glyphs.x1[c] = slot->bitmap_left;
-    glyphs.y1[c] = -slot->bitmap_top;
-    glyphs.x2[c] = glyphs.x1[c] + int(bitmap.width) - 1;
-    glyphs.y2[c] = glyphs.y1[c] + int(bitmap.rows) - 1;
-    glyphs.advance[c] = int(slot->advance.x / 64);
+    long width = long(bitmap.width), rows = long(bitmap.rows);
+    if (width * shrink > max_side || rows * shrink > max_side) continue;
+    // Ink far off the pen comes from a broken font too, and its box in pixels must stay well inside int.
+    long left = long(slot->bitmap_left) * shrink, top = long(slot->bitmap_top) * shrink;
+    if (std::abs(left) > kMaxGlyphOffset || std::abs(top) > kMaxGlyphOffset) continue;
+    bytes += width * rows;
+    if (bytes > kMaxFontAtlasBytes) return false;
+    if (!CopyGlyphBitmap(bitmap, &glyphs->pixels[c])) continue;
+    glyphs->has[c] = true;
+    glyphs->width[c] = int(width);
+    glyphs->rows[c] = int(rows);
+    glyphs->x1[c] = int(left);
+    glyphs->y1[c] = int(-top);
+    glyphs->x2[c] = int(left + width * shrink - 1);
+    glyphs->y2[c] = int(-top + rows * shrink - 1);
+    glyphs->advance[c] = int(slot->advance.x / 64);
   }
 
   if (flags & kFontBold) {
-    // Smear every row e pixels to the right, e growing with the tallest glyph, so every stem thickens by e.
+    // Smear every row e texels to the right, e growing with the tallest glyph, so every stem thickens by e.
     int e = 0;
     for (int c = 0; c < kFontCharCount; c++)
-      if (glyphs.has[c]) e = std::max(e, (glyphs.y2[c] - glyphs.y1[c]) / 30 + 1);
+      if (glyphs->has[c]) e = std::max(e, (glyphs->rows[c] - 1) / 30 + 1);
     for (int c = 0; c < kFontCharCount; c++) {
-      if (!glyphs.has[c]) continue;
-      int w = glyphs.x2[c] - glyphs.x1[c] + 1, h = glyphs.y2[c] - glyphs.y1[c] + 1;
+      if (!glyphs->has[c]) continue;
+      int w = glyphs->width[c], h = glyphs->rows[c];
       int wide = w + e;
       std::vector<unsigned char> smeared(size_t(wide) * h);
       for (int row = 0; row < h; row++) {
-        const unsigned char* in = glyphs.pixels[c].data() + size_t(row) * w;
+        // Output byte i sums the input bytes max(0, i - e) to min(i, w - 1): a sliding window.
+        const unsigned char* in = glyphs->pixels[c].data() + size_t(row) * w;
+        int sum = 0;
         for (int i = 0; i < wide; i++) {
-          int sum = 0;
-          for (int j = std::max(0, i - e); j <= std::min(i, w - 1); j++) sum += in[j];
+          if (i < w) sum += in[i];
+          if (i - e - 1 >= 0 && i - e - 1 < w) sum -= in[i - e - 1];
           smeared[size_t(row) * wide + i] = static_cast<unsigned char>(std::min(sum, 255));
         }
       }
-      glyphs.pixels[c].swap(smeared);
-      glyphs.advance[c] += e;
-      glyphs.x2[c] += e;
+      glyphs->pixels[c].swap(smeared);
+      glyphs->width[c] = wide;
+      glyphs->advance[c] += e * shrink;
+      glyphs->x2[c] += e * shrink;
     }
   }
-  return new FontBitmap(glyphs);
+  return true;
 }
 
 // --- Text renderer display lists ---

@@ -34,6 +34,8 @@ const bool gRegistriesMade = (TextureRegistry(), DisplayListRegistry(), DisplayL
 
 // True between GlInitAll and GlShutdownAll, that is while the window has a context.
 bool gGlInitialized = false;
+// The context's largest texture side, read once per context.
+int gMaxTextureSize = 0;
 
 GLenum FormatForBpp(int bpp) {
   switch (bpp) {
@@ -162,6 +164,9 @@ void DisplayLists::Clear() {
 void GlInitAll() {
   InstallGlStats();
   gGlInitialized = true;
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  gMaxTextureSize = max_size;
   for (Texture* texture : TextureRegistry()) texture->GlInit();
 }
 
@@ -171,9 +176,11 @@ void GlShutdownAll() {
   for (DisplayLists* lists : DisplayListsRegistry()) lists->Clear();
   ForgetGlObjects();
   gGlInitialized = false;
+  gMaxTextureSize = 0;
 }
 
 bool IsGlInitialized() { return gGlInitialized; }
+int GetMaxTextureSize() { return gMaxTextureSize; }
 
 // --- 2-D drawing ---
 

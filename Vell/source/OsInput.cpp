@@ -187,14 +187,19 @@ void PollJoystick(OsWindowData* data, SDL_Joystick* joystick, int device, const 
     queue(kFirstJoystickButtonKey + b, b < num_buttons && SDL_JoystickGetButton(joystick, b) ? 1.0f : 0.0f);
 }
 
+// Gives a report the pointer and lock states as last known. Called with the mutex held.
+void StampState(const OsWindowData& data, OsInputEvent* report) {
+  report->cursor_x = data.cursor_x;
+  report->cursor_y = data.cursor_y;
+  report->num_lock = data.num_lock;
+  report->caps_lock = data.caps_lock;
+}
+
 // Reports that let go of every key of a joystick that has gone, so no key stays held by a missing device.
 void QueueJoystickRelease(OsWindowData* data, int device) {
   OsInputEvent report;
   report.time = ReportTime();
-  report.cursor_x = data->cursor_x;
-  report.cursor_y = data->cursor_y;
-  report.num_lock = data->num_lock;
-  report.caps_lock = data->caps_lock;
+  StampState(*data, &report);
   for (int i = 0; i < kNumJoystickKeys; ++i) {
     report.key = Key(i, device);
     QueueReport(data, report);
@@ -272,10 +277,7 @@ class InputPollingThread : public Thread {
       OsAcquireMutex(data_->mutex);
       OsInputEvent stamp;
       stamp.time = ReportTime();
-      stamp.cursor_x = data_->cursor_x;
-      stamp.cursor_y = data_->cursor_y;
-      stamp.num_lock = data_->num_lock;
-      stamp.caps_lock = data_->caps_lock;
+      StampState(*data_, &stamp);
       SDL_LockJoysticks();
       // Also without joysticks: the update is where SDL notices devices plugged in.
       SDL_JoystickUpdate();
@@ -386,10 +388,7 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
       report.key = notches > 0 ? kKeyMouseWheelUp : kKeyMouseWheelDown;
-      report.cursor_x = data->cursor_x;
-      report.cursor_y = data->cursor_y;
-      report.num_lock = data->num_lock;
-      report.caps_lock = data->caps_lock;
+      StampState(*data, &report);
       // Each notch is a press report followed by a release report, as a polled wheel gives them.
       for (int i = 0; i < std::min(std::abs(notches), kMaxWheelNotchesPerEvent); ++i) {
         report.amount = 1;
@@ -404,10 +403,7 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
       OsReleaseMutex(data->mutex);
       return;
   }
-  report.cursor_x = data->cursor_x;
-  report.cursor_y = data->cursor_y;
-  report.num_lock = data->num_lock;
-  report.caps_lock = data->caps_lock;
+  StampState(*data, &report);
   // A motion report with no key and no motion carries nothing; an unmapped key or button is ignored.
   bool is_motion = event.type == SDL_MOUSEMOTION;
   if (is_motion || report.key != kNoKey || !report.text.empty()) QueueReport(data, report);

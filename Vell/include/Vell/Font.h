@@ -41,6 +41,13 @@ std::string GetFontLibraryVersion();
 int GetNumFontBitmaps();
 int GetNumTextRenderers();
 
+// Glyph atlases are kept within these: sides at most the context's GL_MAX_TEXTURE_SIZE (kMaxFontAtlasSide
+// without a context), at most kMaxFontAtlasBytes in all, and the glyph bitmaps rasterised for one atlas at most as
+// many bytes. A size whose atlas would be larger is rasterised at a half, a quarter, ... of its size and its
+// glyphs drawn magnified by that factor (GetShrink), with an error logged; its metrics stay those of the size.
+constexpr int kMaxFontAtlasSide = 16384;
+constexpr long kMaxFontAtlasBytes = 64L << 20;
+
 // One glyph atlas with the metrics of its characters. Lookups of characters outside 0 to 127 answer "no glyph":
 // an empty ink box (x2 = x1 - 1, y2 = y1 - 1) at the pen and no advance.
 class FontBitmap {
@@ -60,6 +67,9 @@ class FontBitmap {
   int GetDescent() const { return descent_; }
   int GetUnderlinePosition() const { return underline_position_; }
   int GetUnderlineHeight() const { return underline_height_; }
+  // Pixels of ink per atlas texel in each direction: 1, or a power of two for a size whose atlas would have been
+  // too large. Ink boxes are in pixels, whole multiples of it.
+  int GetShrink() const { return shrink_; }
   int GetAtlasWidth() const { return atlas_width_; }
   int GetAtlasHeight() const { return atlas_height_; }
   int GetReferenceCount() const { return reference_count_; }
@@ -74,8 +84,11 @@ class FontBitmap {
   FontBitmap(const FontBitmap&) = delete;
   FontBitmap& operator=(const FontBitmap&) = delete;
   static bool InRange(int c) { return c >= 0 && c < kFontCharCount; }
+  // The sides the shelf packing gives the glyphs: powers of two, at least 64 wide.
+  static void GetPackedSize(const Glyphs& glyphs, int* width, int* height);
 
   int reference_count_ = 1;
+  int shrink_ = 1;
   Texture* texture_ = nullptr;
   Image* image_ = nullptr;
   int atlas_width_ = 64, atlas_height_ = 64;
@@ -105,6 +118,8 @@ class FontFace {
  private:
   FontFace(FT_FaceRec_* face, unsigned char* bytes);
   FontBitmap* Build(int size, int flags);
+  // The glyphs of size and flags rasterised at 1/shrink of the size; false when their bitmaps pass the limit.
+  bool Rasterise(int size, int flags, int shrink, FontBitmap::Glyphs* glyphs);
 
   std::map<std::pair<int, int>, FontBitmap*> bitmaps_;
   FT_FaceRec_* face_;

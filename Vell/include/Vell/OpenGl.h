@@ -101,6 +101,8 @@ class DisplayLists {
 void GlInitAll();
 void GlShutdownAll();
 bool IsGlInitialized();
+// The current context's GL_MAX_TEXTURE_SIZE; 0 when there is no context.
+int GetMaxTextureSize();
 
 // GL statistics (OpenGlStats.cpp). Once installed, every GL call the program makes through libepoxy is counted,
 // and the objects GL creates per name are tracked: made (Gen*, Create*, or binding or compiling a new name),
