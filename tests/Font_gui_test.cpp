@@ -957,6 +957,40 @@ TEST_F(FontBatchTest, ABatchIsBuiltAgainOnlyForANewTextOrRenderer) {
   bold->Release();
 }
 
+// Texts in different colours one after another in a frame, as marked-up text draws its runs, then a rectangle:
+// each text shows its own colour, the batches are not built again for a colour, and the rectangle is untextured.
+TEST_F(FontBatchTest, TextsInTurnShowTheirOwnColoursAndLeaveTexturingOffForWhatFollows) {
+  TextRenderer* r = font->AddRef(14, 0);
+  const Color colours[] = {Color(1, 1, 1, 1), Color(1, 0.3f, 0.3f, 1), Color(0.2f, 0.9f, 0.4f, 0.5f),
+                           Color(1, 1, 1, 1)};
+  const char* texts[] = {"even run", "odd run"};
+  TextBatch batches[2];
+  auto draw = [&](int turn, bool batched) {
+    window.BeginFrame();
+    for (int i = 0; i < 4; i++) {
+      const Color& colour = colours[(i + turn) % 4];
+      if (batched)
+        r->Print(3, 2 + 12 * i, texts[i % 2], colour, &batches[i % 2]);
+      else
+        r->Print(3, 2 + 12 * i, texts[i % 2], colour);
+    }
+    glColor4f(0.5f, 0.5f, 1, 1);
+    FillRectangle(50, 50, 60, 60);
+    return Pixels();
+  };
+  // The colours turn round, so each batch prints in colours it did not have before.
+  for (int turn = 0; turn < 4; turn++) {
+    SCOPED_TRACE(turn);
+    std::vector<int> expected = draw(turn, false);
+    EXPECT_EQ(draw(turn, true), expected);
+    EXPECT_EQ(window.At(55, 55, 2), 255);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  }
+  EXPECT_EQ(batches[0].GetBuildCount(), 1);
+  EXPECT_EQ(batches[1].GetBuildCount(), 1);
+  r->Release();
+}
+
 TEST_F(FontBatchTest, TheScenesFogAndClientArraysAreLeftAloneAndDoNotReachTheText) {
   TextRenderer* r = font->AddRef(16, 0);
   window.BeginFrame();

@@ -349,6 +349,49 @@ TEST_F(OpenGlTest, SetTextureBindsAndEnablesTexturing) {
   glDisable(GL_TEXTURE_2D);
 }
 
+// Texturing turned off "soon" is off for whatever GL call comes next (a query, a drawing, a display list being
+// recorded), and stays on, untouched, only when that call turns it on itself.
+TEST_F(OpenGlTest, TexturingTurnedOffSoonIsOffForTheNextCallUnlessItTurnsItOn) {
+  // A black texture: anything drawn with it on comes out black.
+  std::vector<unsigned char> black(4 * 4 * 4, 0);
+  for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  Image image(black.data(), 4, 4, 32);
+  Texture texture(&image, GL_NEAREST, GL_NEAREST);
+
+  SetTexture(&texture);
+  DisableTextureSoon();
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
+  window.BeginFrame();
+  SetTexture(&texture);
+  DisableTextureSoon();
+  glColor4f(1, 1, 1, 1);
+  FillRectangle(2, 2, 5, 5);
+  window.ReadBack();
+  EXPECT_EQ(LitPixels(window), Block(2, 2, 5, 5));
+  EXPECT_EQ(window.At(3, 3, 0), 255);
+
+  // Turned on again at once: nothing else runs in between, and it is on.
+  SetTexture(&texture);
+  DisableTextureSoon();
+  const int64_t calls = GetGlCallTotal();
+  glEnable(GL_TEXTURE_2D);
+  EXPECT_EQ(GetGlCallTotal() - calls, 1);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  glDisable(GL_TEXTURE_2D);
+
+  // Recorded into a display list: the list turns texturing off itself, before it ends.
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  SetTexture(&texture);
+  DisableTextureSoon();
+  glEndList();
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  glCallList(list);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  glDeleteLists(list, 1);
+}
+
 // --- Statistics ---
 
 TEST_F(OpenGlTest, StatsFollowEachKindOfObjectFromCreationToDeletion) {

@@ -126,6 +126,11 @@ void BeginNoFog() {
   glDisable(GL_FOG);
 }
 
+// Texts come one after another (a page of labels, the runs of marked-up text): texturing stays on until a GL
+// call other than the next text's asks for it off. Turning it off and on between two texts would make Mesa's
+// llvmpipe store its whole fragment state again for the second one, some 37 kB copied into the frame's commands.
+void EndTexturing() { DisableTextureSoon(); }
+
 // One GL_T2F_V3F vertex.
 void AddVertex(std::vector<float>* out, float u, float v, float x, float y, float z) {
   out->insert(out->end(), {u, v, x, y, z});
@@ -593,28 +598,32 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   const std::string& chars = WithoutHighBytes(text, &storage);
   if (chars.empty()) return;
 
+  // Texturing comes first, so that it stays on from a text printed just before (see EndTexturing).
+  bool underline = flags_ & kFontUnderline;
+  if (!underline) SetTexture(bitmap_->GetTexture());
   BeginTextFog();
   int first_x1 = font_->GetCharX1(bitmap_, static_cast<unsigned char>(chars[0]));
   int ascent = font_->GetAscent(bitmap_);
   glColor4fv(color.GetData());
-  if (flags_ & kFontUnderline) {
+  if (underline) {
     glDisable(GL_TEXTURE_2D);
     font_->RenderUnderline(bitmap_, x - first_x1, y + ascent, GetTextWidth(chars, true, true));
+    SetTexture(bitmap_->GetTexture());
   }
   glMatrixMode(GL_MODELVIEW);
-  SetTexture(bitmap_->GetTexture());
   glPushMatrix();
   glTranslatef(float(x - first_x1), float(y + ascent), 0);
   lists_->Call(int(chars.size()), GL_BYTE, chars.data());
   glPopMatrix();
-  glDisable(GL_TEXTURE_2D);
   EndTextFog();
+  EndTexturing();
 }
 
 void TextRenderer::Build(const std::string& text, TextBatch* batch) const {
   batch->renderer_serial_ = serial_;
   batch->text_ = text;
   batch->vertices_.clear();
+  batch->colours_.clear();
   batch->build_count_++;
   std::string storage;
   const std::string& chars = WithoutHighBytes(text, &storage);
@@ -645,6 +654,8 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
     return;
   }
 
+  bool underline = flags_ & kFontUnderline;
+  if (!underline) SetTexture(bitmap_->GetTexture());
   if (batch->fog_) {
     BeginTextFog();
   } else {
@@ -652,24 +663,32 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   }
   int ascent = font_->GetAscent(bitmap_);
   glColor4fv(color.GetData());
-  if (flags_ & kFontUnderline) {
+  if (underline) {
     glDisable(GL_TEXTURE_2D);
     font_->RenderUnderline(bitmap_, x - batch->first_x1_, y + ascent, batch->underline_width_);
+    SetTexture(bitmap_->GetTexture());
   }
   glMatrixMode(GL_MODELVIEW);
-  SetTexture(bitmap_->GetTexture());
   glPushMatrix();
   glTranslatef(float(x - batch->first_x1_), float(y + ascent), 0);
   if (!batch->vertices_.empty()) {
+    size_t colour_floats = size_t(batch->GetVertexCount()) * 4;
+    if (batch->colours_.size() != colour_floats || !(batch->colour_ == color)) {
+      batch->colours_.resize(colour_floats);
+      for (size_t i = 0; i < colour_floats; i += 4) std::copy_n(color.GetData(), 4, &batch->colours_[i]);
+      batch->colour_ = color;
+    }
     // The scene's client arrays are set aside: an array it left enabled would otherwise be read for our vertices.
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glInterleavedArrays(GL_T2F_V3F, 0, batch->vertices_.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, batch->colours_.data());
     glDrawArrays(GL_QUADS, 0, batch->GetVertexCount());
     glPopClientAttrib();
   }
   glPopMatrix();
-  glDisable(GL_TEXTURE_2D);
   EndTextFog();
+  EndTexturing();
 }
 
 // --- ShadowFont ---

@@ -88,6 +88,9 @@ bool gInstalled = false;
 // Inside libepoxy's look-up of a function.
 int gResolving = 0;
 
+// DisableTextureSoon was called: GL_TEXTURE_2D goes off before the next call, unless that call enables it.
+bool gTextureOffPending = false;
+
 // Levels above this cannot exist for any texture GL accepts, and asking about them would raise a GL error.
 constexpr int kMaxLevels = 16;
 
@@ -107,6 +110,18 @@ struct Observer {
   template <class... T>
   static void After(T...) {}
 };
+
+// Whether a call hooked at Var enables GL_TEXTURE_2D, cancelling a pending disable.
+template <auto* Var, class... A>
+constexpr bool EnablesTexture(A...) {
+  return false;
+}
+template <>
+constexpr bool EnablesTexture<&epoxy_glEnable>(GLenum cap) {
+  return cap == GL_TEXTURE_2D;
+}
+
+void DisablePendingTexture();
 
 template <auto* Var, class R, class... A>
 struct Hook<Var, R (*)(A...)> {
@@ -138,6 +153,12 @@ struct Hook<Var, R (*)(A...)> {
 
   static R Call(A... a) {
     if (gResolving > 0) return Direct(a...);
+    if (gTextureOffPending) [[unlikely]] {
+      if (EnablesTexture<Var>(a...))
+        gTextureOffPending = false;
+      else
+        DisablePendingTexture();
+    }
     ++gTotal.calls;
     if constexpr (Observer<Var>::kDraws) ++gTotal.draws;
     if constexpr (std::is_void_v<R>) {
@@ -166,6 +187,12 @@ struct Hook<Var, R (*)(A...)> {
 
 // A GL call made for the record itself: not counted, not observed.
 #define DIRECT(name) Hook<&epoxy_##name>::Direct
+
+void DisablePendingTexture() {
+  gTextureOffPending = false;
+  ++gTotal.calls;
+  DIRECT(glDisable)(GL_TEXTURE_2D);
+}
 
 void ForgetTexture(GLuint name) {
   if (name == 0)
@@ -282,6 +309,7 @@ VELL_OBSERVE(glNewList, GLuint list, GLenum) { gOpenList = list; }
 VELL_OBSERVE(glEndList) {
   if (gOpenList != 0 && DIRECT(glIsList)(gOpenList)) gLists.insert(gOpenList);
   gOpenList = 0;
+  gTextureOffPending = false;  // a new context starts with texturing off
 }
 VELL_OBSERVE(glGenFramebuffers, GLsizei n, GLuint* names) {
   for (GLsizei i = 0; i < n; ++i) gFramebuffers.insert(names[i]);
@@ -321,6 +349,13 @@ void InstallGlStats() {
   VELL_GL_FUNCTIONS(VELL_INSTALL)
 #undef VELL_INSTALL
   gInstalled = true;
+}
+
+void DisableTextureSoon() {
+  if (gInstalled)
+    gTextureOffPending = true;
+  else
+    glDisable(GL_TEXTURE_2D);
 }
 
 const std::vector<std::string>& GetCountedGlFunctions() {

@@ -238,6 +238,10 @@ class TextBatch {
   int first_x1_ = 0;
   int underline_width_ = 0;
   std::vector<float> vertices_;   // GL_T2F_V3F, relative to the pen at the first character's baseline
+  // The text colour once per vertex, as a colour array: a colour changing from one draw to the next in GL's
+  // current colour would make Mesa's llvmpipe store its fragment state anew for each draw.
+  std::vector<float> colours_;
+  Color colour_;                  // the colour colours_ holds
   int build_count_ = 0;
 };
 

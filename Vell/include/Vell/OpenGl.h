@@ -142,6 +142,11 @@ const std::vector<std::string>& GetCountedGlFunctions();
 
 // 2-D drawing. Each routine makes its own glBegin/glEnd and leaves the colour to the caller unless it takes one.
 void SetTexture(const Texture* texture);  // enables GL_TEXTURE_2D; the caller disables it
+// Disables GL_TEXTURE_2D as the program's next GL call comes in, unless that call enables it again, so drawing
+// after drawing with texturing keeps one texturing state: a software driver stores its whole fragment state
+// anew (tens of kB, copied) for the first draw after each change. Nothing can see the difference, since GL state
+// is seen only through GL calls. Without the statistics hooks it disables at once.
+void DisableTextureSoon();
 void DrawRectangle(int x1, int y1, int x2, int y2);
 void DrawLine(int x1, int y1, int x2, int y2);
 void FillRectangle(int x1, int y1, int x2, int y2);
