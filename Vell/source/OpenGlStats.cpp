@@ -309,7 +309,6 @@ VELL_OBSERVE(glNewList, GLuint list, GLenum) { gOpenList = list; }
 VELL_OBSERVE(glEndList) {
   if (gOpenList != 0 && DIRECT(glIsList)(gOpenList)) gLists.insert(gOpenList);
   gOpenList = 0;
-  gTextureOffPending = false;  // a new context starts with texturing off
 }
 VELL_OBSERVE(glGenFramebuffers, GLsizei n, GLuint* names) {
   for (GLsizei i = 0; i < n; ++i) gFramebuffers.insert(names[i]);
@@ -385,6 +384,7 @@ void ForgetGlObjects() {
   gPrograms.clear();
   gShaders.clear();
   gOpenList = 0;
+  gTextureOffPending = false;  // a new context starts with texturing off
 }
 
 void NoteTextureLevels(GLenum target, int first_level, int last_level) {
