@@ -924,18 +924,29 @@ TEST_F(LuaGlFixture, PixelTransfersFollowTheScriptsPixelStore) {
     std::vector<uint8_t> bits = Region(2, 10, 8, 4);
     EXPECT_EQ(bits, Region(12, 10, 8, 4)) << "Bitmap";
 
-    // PolygonStipple: the 256 bytes, of which GL takes 32 rows of 4 where the layout puts them.
+    // PolygonStipple: the 256 bytes, of which GL takes 32 rows of 4 where the layout puts them. Not compared
+    // with GL's own unpacking where rows start at a skipped pixel: Mesa's then writes past its buffer.
     ASSERT_EQ(Run(StoreCode("UNPACK", layout) + "gl.PolygonStipple(STIPPLE)"), "");
     ResetStores();
-    uint8_t set_by_script[128], set_directly[128];
-    glGetPolygonStipple(set_by_script);
-    SetStores(false, layout);
-    glPolygonStipple(stipple.data());
-    ResetStores();
-    glGetPolygonStipple(set_directly);
-    EXPECT_EQ(std::vector<uint8_t>(set_by_script, set_by_script + 128),
-              std::vector<uint8_t>(set_directly, set_directly + 128))
-        << "PolygonStipple";
+    std::vector<uint8_t> set_by_script(128), expected(128, 0);
+    glGetPolygonStipple(set_by_script.data());
+    const int row_bytes = ((layout.row_length > 0 ? layout.row_length : 32) + 7) / 8;
+    const int stride = (row_bytes + layout.alignment - 1) / layout.alignment * layout.alignment;
+    for (int r = 0; r < 32; ++r)
+      for (int x = 0; x < 32; ++x) {
+        int bit = layout.skip_pixels + x;
+        if (stipple[(layout.skip_rows + r) * stride + bit / 8] & (0x80 >> (bit % 8)))
+          expected[r * 4 + x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+    EXPECT_EQ(set_by_script, expected) << "PolygonStipple";
+    if (layout.skip_pixels == 0) {  // where GL's own unpacking is sound, it agrees
+      std::vector<uint8_t> set_directly(128);
+      SetStores(false, layout);
+      glPolygonStipple(stipple.data());
+      ResetStores();
+      glGetPolygonStipple(set_directly.data());
+      EXPECT_EQ(set_by_script, set_directly) << "PolygonStipple";
+    }
 
     // ReadPixels of the drawn pixels, into an empty table.
     ASSERT_EQ(Eval("(function() " + StoreCode("PACK", layout) + " return gl.ReadPixels(2, 2, 3, 2, 'RGB', {}) end)()"),

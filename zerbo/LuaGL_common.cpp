@@ -2030,9 +2030,30 @@ int gl_PolygonStipple(lua_State* L) {
     int rows = Read2dUByteArray(L, 1, stipple, width);
     NEED(rows == 32 || width == 32);
   }
-  size_t needed = PixelSpanElements(L, FN, BitmapSpanBytes(GetPixelStore(false), 32, 32), 1, 128);
+  const PixelStore store = GetPixelStore(false);
+  size_t needed = PixelSpanElements(L, FN, BitmapSpanBytes(store, 32, 32), 1, 128);
   stipple.resize(std::max({stipple.size(), needed, size_t{128}}));
-  glPolygonStipple(stipple.data());
+  // Mesa's own unpacking of a stipple whose rows start at a skipped pixel writes a byte past its 128-byte copy,
+  // into the heap. So the bits are taken out under the settings here, and GL gets 32 plain rows of 4 bytes.
+  GLint lsb_first = 0;
+  glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb_first);
+  const int64_t row_bits = store.row_length > 0 ? store.row_length : 32;
+  const int64_t row_bytes = RoundUp(row_bits / 8 + (row_bits % 8 != 0), store.alignment);
+  uint8_t plain[128] = {};
+  for (int r = 0; r < 32; ++r)
+    for (int x = 0; x < 32; ++x) {
+      const int64_t bit = store.skip_pixels + x;
+      const uint8_t byte = stipple[static_cast<size_t>((store.skip_rows + r) * row_bytes + bit / 8)];
+      if ((byte >> (lsb_first ? bit % 8 : 7 - bit % 8)) & 1) plain[r * 4 + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  // The script's settings are put back one by one (its client attribute stack may be full).
+  const GLenum kUnpack[] = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT,
+                            GL_UNPACK_LSB_FIRST};
+  GLint saved[std::size(kUnpack)];
+  for (size_t i = 0; i < std::size(kUnpack); ++i) glGetIntegerv(kUnpack[i], &saved[i]);
+  for (GLenum pname : kUnpack) glPixelStorei(pname, pname == GL_UNPACK_ALIGNMENT ? 4 : 0);
+  glPolygonStipple(plain);
+  for (size_t i = 0; i < std::size(kUnpack); ++i) glPixelStorei(kUnpack[i], saved[i]);
   return 0;
 }
 
