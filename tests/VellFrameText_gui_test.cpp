@@ -103,7 +103,9 @@ TEST_F(TextBatchInWindow, AThousandSteadyFramesAllocateNothingAndMakeBoundedGlCa
   }
   calls = GetGlCallTotal() - calls;
   draws = GetGlDrawTotal() - draws;
-  if (allocation_counter::kAvailable) EXPECT_EQ(allocations, 0);
+  if (allocation_counter::kAvailable) {
+    EXPECT_EQ(allocations, 0);
+  }
   // Per frame: one draw call for each text, a bounded number of calls around it, no display lists.
   EXPECT_EQ(draws, 3 * kFrames);
   EXPECT_LE(calls, 3 * (kFrames * kCallsPerText + 20));
