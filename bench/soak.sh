@@ -9,14 +9,16 @@
 # Usage: bench/soak.sh [minutes] [reloads]
 #   minutes  the least time to run; reloads are spread over it and the game plays in between (default 0)
 #   reloads  how many F12 reloads (default 300)
-# Environment: SOAK_ENGINE (default build/release/ovrel), SOAK_WARMUP reloads before the baseline (default 50),
+# Environment: SOAK_ENGINE (default build/release/ovrel), SOAK_WARMUP reloads before the baseline (default 150:
+#   the engine's bounded buffers, the 10,000-line log history and the replay tail, fill over the first 100 to 200
+#   reloads of this stage and are not growth),
 #   SOAK_RSS_LIMIT_KB allowed growth of the resident memory (default 2048), SOAK_LOG keeps the engine's log there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 minutes=${1:-0}
 reloads=${2:-300}
-warmup=${SOAK_WARMUP:-50}
+warmup=${SOAK_WARMUP:-150}
 rss_limit_kb=${SOAK_RSS_LIMIT_KB:-2048}
 engine=$(realpath "${SOAK_ENGINE:-build/release/ovrel}")
 [[ -x "$engine" ]] || { echo "soak: no $engine; build the ovrel target first" >&2; exit 2; }

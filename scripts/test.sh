@@ -39,7 +39,7 @@ ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --
 echo "== soak: 300 reloads of a busy stage; resident memory and object counts after the warm-up (at ${SECONDS}s)"
 # The engine's bounded buffers (the 10,000-line log history, the last minute of the replay recording) fill over
 # the first 100 to 200 reloads of this stage, some 1 MB of heap that would otherwise count as growth.
-SOAK_WARMUP=150 bench/soak.sh 0 300
+bench/soak.sh 0 300
 
 echo "== fuzzing the decoders, font loading, the recording, settings and key-value readers and text markup briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
