@@ -9,9 +9,10 @@
 # Usage: bench/soak.sh [minutes] [reloads]
 #   minutes  the least time to run; reloads are spread over it and the game plays in between (default 0)
 #   reloads  how many F12 reloads (default 300)
-# Environment: SOAK_ENGINE (default build/release/ovrel), SOAK_WARMUP reloads before the baseline (default 150:
-#   the engine's bounded buffers, the 10,000-line log history and the replay tail, fill over the first 100 to 200
-#   reloads of this stage and are not growth),
+# Environment: SOAK_ENGINE (default build/release/ovrel), SOAK_WARMUP reloads and SOAK_WARMUP_SECONDS of run
+#   time before the baseline (defaults 150 and 70: the engine's bounded buffers, the 10,000-line log history and
+#   the last 60 seconds of the replay recording, fill over the first 125 reloads of this stage and the first
+#   minute, and are not growth),
 #   SOAK_RSS_LIMIT_KB allowed growth of the resident memory (default 2048), SOAK_LOG keeps the engine's log there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ root=$PWD
 minutes=${1:-0}
 reloads=${2:-300}
 warmup=${SOAK_WARMUP:-150}
+warmup_seconds=${SOAK_WARMUP_SECONDS:-70}
 rss_limit_kb=${SOAK_RSS_LIMIT_KB:-2048}
 engine=$(realpath "${SOAK_ENGINE:-build/release/ovrel}")
 [[ -x "$engine" ]] || { echo "soak: no $engine; build the ovrel target first" >&2; exit 2; }
@@ -115,7 +117,8 @@ for ((i = 1; i <= reloads; i++)); do
   rss=$(rss_kb)
   stats=$(last_loaded | cut -d' ' -f4-)
   samples+=("$rss")
-  if ((i == warmup)); then
+  if [[ -z "$baseline_stats" ]] && ((i >= warmup && SECONDS - start >= warmup_seconds)); then
+    warmup=$i
     baseline_stats=$stats
     echo "soak: warm-up done after $i reloads: resident ${rss} kB; $stats"
   elif ((i % 100 == 0)); then
@@ -123,6 +126,8 @@ for ((i = 1; i <= reloads; i++)); do
   fi
 done
 final_stats=$(last_loaded | cut -d' ' -f4-)
+[[ -n "$baseline_stats" ]] && ((reloads - warmup >= 20)) ||
+  fail "the warm-up ($warmup reloads, ${warmup_seconds} s) left fewer than 20 reloads to compare; give more reloads or minutes"
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 baseline_rss=$(median "${samples[@]:warmup-20:20}")
 final_rss=$(median "${samples[@]: -20}")

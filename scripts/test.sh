@@ -36,10 +36,10 @@ echo "== release tests (at ${SECONDS}s)"
 # A test that hangs fails on its own instead of holding the whole run.
 ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
 
-echo "== soak: 300 reloads of a busy stage; resident memory and object counts after the warm-up (at ${SECONDS}s)"
+echo "== soak: 400 reloads of a busy stage over two minutes; resident memory and object counts after the warm-up (at ${SECONDS}s)"
 # The engine's bounded buffers (the 10,000-line log history, the last minute of the replay recording) fill over
 # the first 100 to 200 reloads of this stage, some 1 MB of heap that would otherwise count as growth.
-bench/soak.sh 0 300
+bench/soak.sh 2 400
 
 echo "== fuzzing the decoders, font loading, the recording, settings and key-value readers and text markup briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
