@@ -10,11 +10,14 @@
 #   BENCH_MS=3000                  milliseconds counted per run, after BENCH_WARMUP_MS=1000 of warm-up
 #   ENGINE=build/release/ovrel     the engine executable (build it first)
 #   SCENES="empty text"            a subset of the scenes
+#   ENGINE_FLAGS="..."             flags for the engine; by default --depth-bits=0, since the peer's window has
+#                                  no depth buffer either; ENGINE_FLAGS= runs the engine's own default window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${1:-5}
 engine=${ENGINE:-build/release/ovrel}
+engine_flags=${ENGINE_FLAGS---depth-bits=0}
 scenes=(${SCENES:-empty quads sprites text paragraphs})
 export BENCH_MS=${BENCH_MS:-3000} BENCH_WARMUP_MS=${BENCH_WARMUP_MS:-1000}
 
@@ -82,7 +85,7 @@ results=$work/results
 for ((run = 1; run <= runs; run++)); do
   for scene in "${scenes[@]}"; do
     echo "run $run/$runs: $scene" >&2
-    echo "engine $scene $(run_one "$work/engine-$scene" "$engine" --noreport)" >>"$results"
+    echo "engine $scene $(run_one "$work/engine-$scene" "$engine" --noreport $engine_flags)" >>"$results"
     echo "peer $scene $(run_one "$work/peer-$scene" love .)" >>"$results"
   done
 done

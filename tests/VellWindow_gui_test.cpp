@@ -136,6 +136,23 @@ TEST_F(WindowTest, ReCreationKeepsFramesAndIdenticalParametersDoNothing) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window asks for 16 depth bits unless its settings say otherwise; one without a depth buffer draws the same.
+TEST_F(WindowTest, TheDepthBufferIsAsAskedAndAWindowWithoutOneStillDraws) {
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_GE(depth, 16);
+  window_->AddFrame(new Box(100, 50, "red", Color(1, 0, 0)), 0, 0, 0, 0, 0);
+  WindowSettings settings = LockedSettings();
+  settings.depth_bits = 0;
+  ASSERT_TRUE(window_->Create(1024, 768, false, settings));
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_EQ(depth, 0);
+  GetSystem()->Think();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(PixelAt(99, 49), kRed);
+  EXPECT_EQ(PixelAt(100, 49), kBlack);
+}
+
 TEST_F(WindowTest, FailedReCreationFallsBackToTheOldWindow) {
   // No display mode of this size exists, so full screen fails.
   EXPECT_FALSE(window_->Create(777, 555, true, WindowSettings()));
@@ -236,7 +253,7 @@ TEST_F(WindowTest, TitleDisplayModesAndIcon) {
 TEST(OsWindow, StencilBitsPositionScreenSaverAndTheStateSample) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
   System::Init();
-  OsWindowData* data = OsCreateWindow("os test", 40, 30, 320, 240, false, 8, nullptr, false);
+  OsWindowData* data = OsCreateWindow("os test", 40, 30, 320, 240, false, 16, 8, nullptr, false);
   ASSERT_NE(data, nullptr);
   GLint stencil = 0;
   glGetIntegerv(GL_STENCIL_BITS, &stencil);

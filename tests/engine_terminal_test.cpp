@@ -164,6 +164,26 @@ TEST(Display, HeadlessRunsDrawsAndTakesScreenshots) {
   }
 }
 
+// A game that draws only 2-D may do without a depth buffer.
+TEST(Display, TheDepthBitsFlagSetsTheWindowsDepthBuffer) {
+  for (const char* bits : {"16", "0"}) {
+    EngineRun run;
+    NoDisplay(run);
+    run.Standard(R"(
+      function UI_Loop()
+        print("depth bits " .. gl.Get("DEPTH_BITS"))
+        TriggerExit()
+      end
+    )");
+    run.Start({"--headless", std::string("--depth-bits=") + bits});
+    ASSERT_EQ(run.Wait(), 0) << run.Log();
+    if (bits == std::string("0"))
+      EXPECT_EQ(CountMessages(run.Log(), "depth bits 0"), 1) << run.Log();
+    else
+      EXPECT_EQ(CountMessages(run.Log(), "depth bits 0"), 0) << run.Log();
+  }
+}
+
 // ---- Sound ----------------------------------------------------------------------------------------------------
 
 // An OpenAL Soft configuration whose only backend is ALSA on a card that does not exist: both libraries then

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "LuaGL_common.h"
@@ -46,13 +47,18 @@ const Key kReloadKey = kKeyF12;
 
 bool gFlagHeadless = false;
 bool gFlagAudioDebug = false;
+int gFlagDepthBits = 16;
 int gFlagHeadlessSetBy = 0;
 int gFlagAudioDebugSetBy = 0;
+int gFlagDepthBitsSetBy = 0;
 [[maybe_unused]] const bool kFlagsDeclared =
     (AddBoolFlag("headless", &gFlagHeadless, &gFlagHeadlessSetBy, false,
                  "Run without a display: draw off screen (EGL); input comes only from scripts or a replay"),
      AddBoolFlag("audio-debug", &gFlagAudioDebug, &gFlagAudioDebugSetBy, false,
                  "Show the audio libraries' own messages while the sound device opens"),
+     AddIntFlag("depth-bits", &gFlagDepthBits, &gFlagDepthBitsSetBy, 16,
+                "Depth buffer bits of the window (0 to 32); 0 gives none, which a game that draws only 2-D can "
+                "use: software GL fills rectangles much faster without one"),
      true);
 
 // ---- State ----------------------------------------------------------------------------------------------------
@@ -176,6 +182,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   window->SetTitle(title);
   WindowSettings settings;
   settings.stencil_bits = 0;
+  settings.depth_bits = std::clamp(gFlagDepthBits, 0, 32);
   settings.is_resizable = false;
   settings.min_width = kMinWindowSize;
   settings.min_height = kMinWindowSize;

@@ -312,7 +312,7 @@ std::vector<uint8_t> OsBuildIcon(const OsIconPixels& image) {
 // Window operations
 
 OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, int height, bool is_full_screen,
-                             int stencil_bits, const OsIconPixels* icon, bool is_resizable) {
+                             int depth_bits, int stencil_bits, const OsIconPixels* icon, bool is_resizable) {
   if (!AcquireVideo()) {
     // A display that is there but refused the connection may be a server still starting or resetting (its
     // last client just left); one more try after a moment costs nothing when it is really gone.
@@ -336,7 +336,7 @@ OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, 
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, std::clamp(depth_bits, 0, 32));
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil_bits);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;

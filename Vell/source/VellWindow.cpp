@@ -102,12 +102,12 @@ bool VellWindow::Create(int width, int height, bool is_full_screen, const Window
   OsIconPixels icon;
   bool has_icon = icon_ && GetIconPixels(icon_, &icon);
   os_data_ = OsCreateWindow(title_, windowed_x_, windowed_y_, width, height, is_full_screen,
-                            settings.stencil_bits, has_icon ? &icon : nullptr, settings.is_resizable);
+                            settings.depth_bits, settings.stencil_bits, has_icon ? &icon : nullptr, settings.is_resizable);
   bool used_new = os_data_ != nullptr;
   if (!used_new) {
     if (!was_open) return false;
     os_data_ = OsCreateWindow(title_, windowed_x_, windowed_y_, width_, height_, is_full_screen_,
-                              settings_.stencil_bits, has_icon ? &icon : nullptr, settings_.is_resizable);
+                              settings_.depth_bits, settings_.stencil_bits, has_icon ? &icon : nullptr, settings_.is_resizable);
     ASSERT(os_data_ != 0);
   }
   if (used_new) {

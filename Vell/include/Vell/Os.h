@@ -95,7 +95,7 @@ struct OsWindowData;
 // x = y = -1 lets the system place the window; otherwise the client area's top-left corner goes to (x, y).
 // Returns null, with nothing left behind, on failure.
 OsWindowData* OsCreateWindow(const std::string& title, int x, int y, int width, int height, bool is_full_screen,
-                             int stencil_bits, const OsIconPixels* icon, bool is_resizable);
+                             int depth_bits, int stencil_bits, const OsIconPixels* icon, bool is_resizable);
 void OsDestroyWindow(OsWindowData* data);
 void OsWindowThink(OsWindowData* data);
 void OsSetTitle(OsWindowData* data, const std::string& title);

@@ -22,6 +22,9 @@ struct WindowSettings {
   int min_width = 128, min_height = 128;
   float min_aspect_ratio = 0.4f;            // smallest width / height
   float min_inverse_aspect_ratio = 0.225f;  // smallest height / width
+  // Depth buffer bits asked of the pixel format; 0 for none. A game that draws only 2-D can do without one,
+  // which software GL rewards: it fills rectangles much faster with no depth or stencil buffer.
+  int depth_bits = 16;
 
   bool operator==(const WindowSettings&) const = default;
 };
