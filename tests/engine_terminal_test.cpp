@@ -166,21 +166,23 @@ TEST(Display, HeadlessRunsDrawsAndTakesScreenshots) {
 
 // A game that draws only 2-D may do without a depth buffer.
 TEST(Display, TheDepthBitsFlagSetsTheWindowsDepthBuffer) {
-  for (const char* bits : {"16", "0"}) {
+  const struct {
+    const char* flag;
+    const char* seen;
+  } cases[] = {{"--depth-bits=16", "depth: 16 bits or more"}, {"--depth-bits=0", "depth: 0 bits"}};
+  for (const auto& c : cases) {
     EngineRun run;
     NoDisplay(run);
     run.Standard(R"(
       function UI_Loop()
-        print("depth bits " .. gl.Get("DEPTH_BITS"))
+        local bits = gl.Get("DEPTH_BITS")
+        print(bits >= 16 and "depth: 16 bits or more" or ("depth: " .. bits .. " bits"))
         TriggerExit()
       end
     )");
-    run.Start({"--headless", std::string("--depth-bits=") + bits});
+    run.Start({"--headless", c.flag});
     ASSERT_EQ(run.Wait(), 0) << run.Log();
-    if (bits == std::string("0"))
-      EXPECT_EQ(CountMessages(run.Log(), "depth bits 0"), 1) << run.Log();
-    else
-      EXPECT_EQ(CountMessages(run.Log(), "depth bits 0"), 0) << run.Log();
+    EXPECT_EQ(CountMessages(run.Log(), c.seen), 1) << c.flag << "\n" << run.Log();
   }
 }
 

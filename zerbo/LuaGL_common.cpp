@@ -1191,10 +1191,14 @@ size_t PixelSpanElements(lua_State* L, const char* fn, int64_t span_bytes, int e
 }
 
 // Bitmap rows are whole bytes, rounded up to the alignment; skip pixels are bits into each row.
+int64_t BitmapRowBytes(const PixelStore& store, int64_t width) {
+  const int64_t bits = store.row_length > 0 ? store.row_length : width;
+  return RoundUp(bits / 8 + (bits % 8 != 0), store.alignment);
+}
+
 int64_t BitmapSpanBytes(const PixelStore& store, int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) return 0;
-  const int64_t bits = store.row_length > 0 ? store.row_length : width;
-  const int64_t row = RoundUp(bits / 8 + (bits % 8 != 0), store.alignment);
+  const int64_t row = BitmapRowBytes(store, width);
   const int64_t last_bit = SatAdd(store.skip_pixels, width);
   return SatAdd(SatMul(SatAdd(store.skip_rows, height - 1), row), last_bit / 8 + (last_bit % 8 != 0));
 }
@@ -2037,8 +2041,7 @@ int gl_PolygonStipple(lua_State* L) {
   // into the heap. So the bits are taken out under the settings here, and GL gets 32 plain rows of 4 bytes.
   GLint lsb_first = 0;
   glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb_first);
-  const int64_t row_bits = store.row_length > 0 ? store.row_length : 32;
-  const int64_t row_bytes = RoundUp(row_bits / 8 + (row_bits % 8 != 0), store.alignment);
+  const int64_t row_bytes = BitmapRowBytes(store, 32);
   uint8_t plain[128] = {};
   for (int r = 0; r < 32; ++r)
     for (int x = 0; x < 32; ++x) {

@@ -92,6 +92,8 @@ int64_t PixelSpanBytes(const PixelStore& store, int64_t width, int64_t height, i
                        int components, int element_bytes);
 // The same for a bitmap (one bit per pixel): Bitmap, PolygonStipple and GetPolygonStipple.
 int64_t BitmapSpanBytes(const PixelStore& store, int64_t width, int64_t height);
+// The bytes from one bitmap row's start to the next's under the store's layout.
+int64_t BitmapRowBytes(const PixelStore& store, int64_t width);
 // The elements of element_bytes that cover a span of bytes. The function's argument error when pixel-store
 // settings stretch it past both the binding's allocation limit and tight_elements (what the transfer needs
 // in a tight layout, which is never refused).

@@ -5,7 +5,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "LuaGL_common.h"
@@ -182,7 +181,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   window->SetTitle(title);
   WindowSettings settings;
   settings.stencil_bits = 0;
-  settings.depth_bits = std::clamp(gFlagDepthBits, 0, 32);
+  settings.depth_bits = gFlagDepthBits;  // the platform layer keeps it within 0 to 32
   settings.is_resizable = false;
   settings.min_width = kMinWindowSize;
   settings.min_height = kMinWindowSize;

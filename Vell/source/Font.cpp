@@ -126,11 +126,6 @@ void BeginNoFog() {
   glDisable(GL_FOG);
 }
 
-// Texts come one after another (a page of labels, the runs of marked-up text): texturing stays on until a GL
-// call other than the next text's asks for it off. Turning it off and on between two texts would make Mesa's
-// llvmpipe store its whole fragment state again for the second one, some 37 kB copied into the frame's commands.
-void EndTexturing() { DisableTextureSoon(); }
-
 // One GL_T2F_V3F vertex.
 void AddVertex(std::vector<float>* out, float u, float v, float x, float y, float z) {
   out->insert(out->end(), {u, v, x, y, z});
@@ -255,7 +250,7 @@ FontBitmap::FontBitmap(const Glyphs& glyphs) : shrink_(glyphs.shrink) {
                                 memcpy(pixels + size_t(y + row) * atlas_width_ + x,
                                        glyphs.pixels[c].data() + size_t(row) * w, w);
                             });
-  int pass = placed ? 0 : 1;
+  int pass = placed ? 0 : 1;  // a glyph can fail to fit only while the size is being found
   ASSERT(pass == 0);
   // Glyphs are rasterised at the size they are drawn, so their texels land on pixels one to one, where linear and
   // nearest filtering give the same pixels; nearest costs a software rasteriser far less per pixel. Text that a
@@ -598,7 +593,9 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   const std::string& chars = WithoutHighBytes(text, &storage);
   if (chars.empty()) return;
 
-  // Texturing comes first, so that it stays on from a text printed just before (see EndTexturing).
+  // Texts come one after another (a page of labels, the runs of marked-up text), so texturing goes on first and
+  // off only as a GL call other than the next text's comes in: turning it off and on between two texts would make
+  // Mesa's llvmpipe store its whole fragment state again for the second one, some 37 kB copied each time.
   bool underline = flags_ & kFontUnderline;
   if (!underline) SetTexture(bitmap_->GetTexture());
   BeginTextFog();
@@ -616,7 +613,7 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   lists_->Call(int(chars.size()), GL_BYTE, chars.data());
   glPopMatrix();
   EndTextFog();
-  EndTexturing();
+  DisableTextureSoon();
 }
 
 void TextRenderer::Build(const std::string& text, TextBatch* batch) const {
@@ -688,7 +685,7 @@ void TextRenderer::Print(int x, int y, const std::string& text, const Color& col
   }
   glPopMatrix();
   EndTextFog();
-  EndTexturing();
+  DisableTextureSoon();
 }
 
 // --- ShadowFont ---
