@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Vell/System.h"
+#include "support/RecordingChecks.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ Recording Sample() {
   motion.dy = 3;
   motion.caps_lock = true;
   OsInputEvent typed = Report(996, 590, 410);
-  typed.text = "\xc3\xa9a";  // typed text follows its key
+  typed.text = "\xc3\xa9" "a";  // typed text follows its key
   f1.steps.push_back(Step(16, {Report(995, 590, 410, kKeyA, 1), typed, motion, Report(1003, 600, 400)}));
   f1.steps.back().input_reset = true;
   f1.has_loop_ms = true;
@@ -282,19 +283,34 @@ TEST(Recording, ValuesOutsideWhatALiveRunMakesAreRefused) {
   }
 }
 
-// Mutations of a good file: each is refused or read, and never read past its end (the sanitizer run shows it).
-TEST(Recording, RandomDamageNeverReadsPastTheEnd) {
+// Mutations of a good file, resealed so that they reach the decoders past the checksum: each is refused with a
+// message or read with every value within the reader's limits, and never read past its end (the sanitizer run
+// shows that). The damage must reach the frames (with this seed 1249 of the 3000 files are refused inside one,
+// and 490 are read whole).
+TEST(Recording, RandomDamageIsRefusedOrReadWithinTheLimits) {
   const std::string good = Encode(Sample());
   std::mt19937 random(17);
+  int refused_in_frame = 0, read = 0, checksum = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string bytes = good;
     int changes = 1 + int(random() % 4);
     for (int c = 0; c < changes; ++c) bytes[random() % bytes.size()] = char(random());
     if (random() % 3 == 0) bytes.resize(random() % bytes.size());
+    bytes = recording_checks::Reseal(bytes);
     Recording r;
     std::string error;
-    DecodeRecording(bytes, kVersion, &r, &error);
+    if (DecodeRecording(bytes, kVersion, &r, &error)) {
+      read++;
+      EXPECT_EQ(recording_checks::LimitBreach(r), "") << "mutation " << i;
+    } else {
+      EXPECT_NE(error, "") << "mutation " << i;
+      refused_in_frame += error.starts_with("frame ");
+      checksum += error.find("checksum") != std::string::npos;
+    }
   }
+  EXPECT_EQ(checksum, 0);
+  EXPECT_GT(refused_in_frame, 1000) << read << " read";
+  EXPECT_GT(read, 100) << refused_in_frame << " refused in a frame";
 }
 
 // Anything the reader accepts goes into the input object exactly as a replay hands it over (ApplyStep), without

@@ -21,20 +21,7 @@ constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasOutsideReads =
 constexpr uint64_t kInFocus = 1, kFocusChanged = 2, kMinimized = 4, kInputReset = 8;
 constexpr uint64_t kHasKey = 1, kNumLock = 2, kCapsLock = 4, kHasText = 8;
 
-// Limits on what a recording may hold. Live runs stay far inside them; they keep a damaged or hostile file from
-// overflowing the input object's sums or making it tick for days.
-constexpr int64_t kMaxTime = int64_t(1) << 30;        // report times, ms since start-up (12 days)
-constexpr int64_t kMaxCoordinate = int64_t(1) << 24;  // cursor and client positions, pixels
-constexpr int64_t kMaxWindowSide = 32768;
-constexpr int64_t kMaxStepMs = 86400000;              // one day
-constexpr int64_t kMaxJoysticks = 64;
-constexpr float kMaxAmount = 1e6f;
-constexpr int64_t kMaxMotion = 1 << 16;               // one report's relative mouse motion
-constexpr int64_t kMaxTotalMotion = int64_t(1) << 30;  // summed over the recording, per axis
-// Ticks replay the report times in 10 ms steps: their span may exceed the steps' summed time only by this.
-constexpr int64_t kTimeSlackMs = 600000;
-constexpr size_t kMaxString = 1 << 20;
-constexpr size_t kMaxArgs = 10000;
+using namespace recording_limits;
 
 // ---- Writing helpers ------------------------------------------------------------------------------------------
 

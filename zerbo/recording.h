@@ -89,6 +89,23 @@ std::string EncodeRecordingEnd(RecordingEnd end);
 // Files above this size are refused before they are read.
 constexpr size_t kMaxRecordingBytes = size_t(1) << 30;
 
+// Limits on what a recording may hold; the reader refuses anything outside them. Live runs stay far inside
+// them; they keep a damaged or hostile file from overflowing the input object's sums or making it tick for days.
+namespace recording_limits {
+constexpr int64_t kMaxTime = int64_t(1) << 30;        // report times, ms since start-up (12 days)
+constexpr int64_t kMaxCoordinate = int64_t(1) << 24;  // cursor and client positions, pixels
+constexpr int64_t kMaxWindowSide = 32768;
+constexpr int64_t kMaxStepMs = 86400000;              // one day
+constexpr int64_t kMaxJoysticks = 64;
+constexpr float kMaxAmount = 1e6f;
+constexpr int64_t kMaxMotion = 1 << 16;                // one report's relative mouse motion
+constexpr int64_t kMaxTotalMotion = int64_t(1) << 30;  // summed over the recording, per axis
+// Ticks replay the report times in 10 ms steps: their span may exceed the steps' summed time only by this.
+constexpr int64_t kTimeSlackMs = 600000;
+constexpr size_t kMaxString = 1 << 20;
+constexpr size_t kMaxArgs = 10000;
+}  // namespace recording_limits
+
 // Reads a whole recording. On failure returns false and says in error what is wrong, in words for a person
 // ("truncated in frame 12", "made by engine version 0.1.0; this is 0.2.0"). Every value that reaches the input
 // object is checked here, so a replay of anything this accepts cannot fail an assertion there. An empty
