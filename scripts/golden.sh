@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Golden-picture test of a game: replays a recording headless under a private Xvfb, takes shots at the frames
-# that the golden pictures name, and compares each with its golden picture within a tolerance.
+# that the golden pictures name, and compares each with its golden picture: exactly, unless a tolerance is asked
+# for.
 #
 #   scripts/golden.sh GAME_DIR RECORDING GOLDEN_DIR [--update] [--frames=F1,F2,...] [--out=DIR]
 #
 # GAME_DIR     the game's runtime folder (data/, zerbo/, the main font); the engine runs there
 # RECORDING    a recording made with --record (relative paths are taken from the current directory)
-# GOLDEN_DIR   golden pictures named frame-NNNNNN.png, NNNNNN being the frame number
+# GOLDEN_DIR   golden pictures named frame-NNNNNN.png, NNNNNN being the frame number, and renderer.txt
 # --update     write the shots as the new golden pictures instead of comparing
 # --frames=    the frames to shoot when GOLDEN_DIR holds none yet (with --update)
 # --out=DIR    where the shots and the difference pictures go (default: ./golden-out)
 #
-# Tolerance (environment): GOLDEN_CHANNEL_TOLERANCE (default 16): a pixel differs when a channel differs by
-# more; GOLDEN_PIXEL_SHARE (default 0.1): the percentage of pixels that may differ. The defaults absorb another
-# software renderer's edge pixels, not a changed picture.
+# GOLDEN_DIR/renderer.txt names the GL renderer that drew the golden pictures (the engine logs it; --update
+# writes it). The same renderer draws the same bytes, so shots must equal their golden pictures. Another
+# renderer's edge pixels and rounding differ: ask for a tolerance then, through the environment:
+# GOLDEN_CHANNEL_TOLERANCE (a pixel differs when a channel differs by more) and GOLDEN_PIXEL_SHARE (the
+# percentage of pixels that may differ), for example 16 and 0.1.
 # The engine: ZERBO_ENGINE (default build/release/ovrel of this checkout, built when missing), and the compare
 # tool beside it (golden_compare). Exit code 0 when every shot matches, 1 on a mismatch, 2 on a usage or run error.
 set -euo pipefail
@@ -41,8 +44,9 @@ game=$(absolute "${positional[0]}")
 recording=$(absolute "${positional[1]}")
 golden=$(absolute "${positional[2]}")
 out=$(absolute "$out")
-channel_tolerance=${GOLDEN_CHANNEL_TOLERANCE:-16}
-pixel_share=${GOLDEN_PIXEL_SHARE:-0.1}
+# Exact unless a tolerance is asked for.
+channel_tolerance=${GOLDEN_CHANNEL_TOLERANCE:-0}
+pixel_share=${GOLDEN_PIXEL_SHARE:-0}
 
 [[ -d "$game" ]] || { echo "golden.sh: no game folder $game" >&2; exit 2; }
 [[ -f "$recording" ]] || { echo "golden.sh: no recording $recording" >&2; exit 2; }
@@ -71,21 +75,15 @@ fi
 [[ -x "$compare" ]] || { echo "golden.sh: no golden_compare beside the engine ($compare)" >&2; exit 2; }
 
 # A private X server: nothing else draws on it, and the run is the same on every machine with the same Mesa.
-xvfb_pid=""
 config_home=""
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  zerbo_stop_xvfb
   [[ -n "$config_home" ]] && rm -rf "$config_home" || true
 }
 trap cleanup EXIT
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-[[ -s "$display_file" ]] || { echo "golden.sh: Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# shellcheck source=../tests/support/xvfb.sh
+source "$root/tests/support/xvfb.sh"
+zerbo_start_xvfb || { echo "golden.sh: no X server" >&2; exit 2; }
 # An empty configuration directory: files a game keeps there (settings, high scores) are not in the recording,
 # so each replay starts without them and writes nothing into the user's own.
 config_home=$(mktemp -d)
@@ -97,16 +95,25 @@ mkdir -p "$shots" "$out"
 log="$out/engine.log"
 echo "== replaying $(basename "$recording") in $game, shots at frames $frames"
 status=0
-(cd "$game" && "$engine" --noreport --replay="$recording" --shots="$shots" --shot-frames="$frames") >"$log" 2>&1 || status=$?
+# The replay ends after the last frame shot.
+last=$(tr , '\n' <<<"$frames" | sort -n | tail -n 1)
+(cd "$game" && "$engine" --noreport --replay="$recording" --shots="$shots" --shot-frames="$frames" --frames="$last") \
+  >"$log" 2>&1 || status=$?
 if ((status != 0)); then
   echo "golden.sh: the replay failed with exit code $status; the last lines of $log:" >&2
   tail -n 15 "$log" >&2
   exit 2
 fi
 
+# The renderer that drew the shots, as the engine logged it.
+renderer=$(sed -n 's/.*\] gl: renderer //p' "$log" | head -n 1)
+[[ -n "$renderer" ]] || { echo "golden.sh: the engine did not log its renderer (see $log)" >&2; exit 2; }
+
 IFS=, read -ra numbers <<<"$frames"
 if ((update)); then
   mkdir -p "$golden"
+  printf '%s\n' "$renderer" >"$golden/renderer.txt"
+  echo "updated $golden/renderer.txt: $renderer"
   for n in "${numbers[@]}"; do
     name=$(printf 'frame-%06d.png' "$n")
     [[ -f "$shots/$name" ]] || { echo "golden.sh: the replay wrote no shot of frame $n (the recording has fewer frames?)" >&2; exit 2; }
@@ -116,6 +123,18 @@ if ((update)); then
   exit 0
 fi
 
+made_by=$(cat "$golden/renderer.txt" 2>/dev/null || true)
+if [[ "$channel_tolerance" == 0 && "$pixel_share" == 0 ]]; then
+  echo "== comparing exactly; drawn by $renderer"
+  if [[ "$made_by" != "$renderer" ]]; then
+    echo "golden.sh: the golden pictures were drawn by ${made_by:-an unnamed renderer (no renderer.txt)}; shots of" \
+      "another renderer differ in edge pixels: give GOLDEN_CHANNEL_TOLERANCE and GOLDEN_PIXEL_SHARE (e.g. 16 and" \
+      "0.1) to compare them within a tolerance, or make the goldens here with --update"
+  fi
+else
+  echo "== comparing within a tolerance (channel $channel_tolerance, $pixel_share % of pixels); drawn by $renderer," \
+    "golden pictures by ${made_by:-an unnamed renderer}"
+fi
 mismatches=0
 for n in "${numbers[@]}"; do
   name=$(printf 'frame-%06d.png' "$n")

@@ -1,8 +1,8 @@
-// scripts/golden.sh on the shipped game: its goldens match; a golden picture with one changed block fails with
-// a difference picture that shows the block, and --update brings the goldens back in step.
+// scripts/golden.sh on the shipped game: its goldens match exactly on the renderer that made them; the game
+// drawing its paddle one pixel off or a different digit fails; a golden picture with one changed block fails
+// with a difference picture that shows the block, and --update brings the goldens back in step.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "support/Png.h"
 
 extern char** environ;
 
@@ -21,33 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kGolden = ZERBO_SOURCE_DIR "/tests/golden/glowbreak";
 const std::string kRecording = ZERBO_SOURCE_DIR "/tests/golden/glowbreak.rec";
-
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<png_byte> rgba;
-};
-
-bool ReadPicture(const std::string& path, Picture* picture) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  picture->width = image.width;
-  picture->height = image.height;
-  picture->rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, picture->rgba.data(), 0, nullptr) != 0;
-}
-
-bool WritePicture(const std::string& path, const Picture& picture) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
-}
 
 // Runs golden.sh with the engine of this build; its output goes to *output.
 int RunGolden(std::vector<std::string> args, std::string* output) {
@@ -84,37 +58,83 @@ int RunGolden(std::vector<std::string> args, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Golden, TheShippedGameMatchesItsGoldenPictures) {
+TEST(Golden, TheShippedGameMatchesItsGoldenPicturesExactly) {
   std::string out = host_test::MakeTempDir();
   std::string output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, kGolden, "--out=" + out}, &output), 0) << output;
   EXPECT_NE(output.find("all 5 shots match"), std::string::npos) << output;
+  // The goldens were drawn by this renderer, and nothing was let through.
+  const std::string made_by = host_test::ReadFile(kGolden + "/renderer.txt");
+  ASSERT_FALSE(made_by.empty());
+  EXPECT_NE(output.find("== comparing exactly; drawn by " + made_by), std::string::npos) << output;
+  EXPECT_EQ(output.find("golden pictures were drawn by"), std::string::npos) << output;
+  EXPECT_NE(output.find("frame-000090.png: 0 of 786432 pixels differ (exact comparison)"), std::string::npos)
+      << output;
+}
+
+// Small changes of what the game draws, each undone after the drawing (render changes nothing, so the replay
+// stays in step): the paddle one pixel to the right, the score one higher (one digit changes). Both fail.
+TEST(Golden, APaddleOnePixelOffAndAChangedDigitFail) {
+  const struct {
+    const char* name;
+    const char* change;  // applied with d = 1 before drawing and d = -1 after
+  } cases[] = {
+      {"the paddle one pixel to the right", "G.paddle.x = G.paddle.x + d"},
+      {"the score one higher", "G.score = G.score + d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string game = host_test::MakeTempDir() + "/game";
+    fs::copy(ZERBO_SOURCE_DIR "/game", game, fs::copy_options::recursive);
+    std::string stage = host_test::ReadFile(game + "/data/stage.lua");
+    stage += std::string("\nlocal draw_unchanged = render\n"
+                         "function render()\n"
+                         "  local G = package.loaded.game.state()\n"
+                         "  local function change(d) ") + c.change + " end\n"
+             "  change(1)\n"
+             "  local result = draw_unchanged()\n"
+             "  change(-1)\n"
+             "  return result\n"
+             "end\n";
+    host_test::WriteFile(game + "/data/stage.lua", stage);
+    // Frame 90 alone, in play (paddle and score drawn), so the replay stops there.
+    const std::string golden = host_test::MakeTempDir();
+    for (const char* file : {"frame-000090.png", "renderer.txt"}) fs::copy_file(kGolden + "/" + file, golden + "/" + file);
+    std::string out = host_test::MakeTempDir();
+    std::string output;
+    EXPECT_EQ(RunGolden({game, kRecording, golden, "--out=" + out}, &output), 1) << output;
+    EXPECT_TRUE(
+        host_test::RegexSearch(output, "frame-000090.png: [1-9][0-9]* of 786432 pixels differ .* - MISMATCH"))
+        << output;
+  }
 }
 
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string golden = host_test::MakeTempDir();
   for (const auto& entry : fs::directory_iterator(kGolden)) fs::copy_file(entry.path(), golden / entry.path().filename());
   const std::string changed = golden + "/frame-000090.png";
-  Picture picture;
-  ASSERT_TRUE(ReadPicture(changed, &picture));
+  png_io::Picture picture;
+  ASSERT_TRUE(png_io::Read(changed, &picture));
   // A 40 x 40 block at (200, 300) turns white.
   const unsigned x0 = 200, y0 = 300, side = 40;
   for (unsigned y = y0; y < y0 + side; ++y)
-    for (unsigned x = x0; x < x0 + side; ++x) memset(&picture.rgba[4 * (y * picture.width + x)], 255, 4);
-  ASSERT_TRUE(WritePicture(changed, picture));
+    for (unsigned x = x0; x < x0 + side; ++x) memset(picture.At(x, y), 255, 4);
+  ASSERT_TRUE(png_io::Write(changed, picture));
 
   std::string out = host_test::MakeTempDir();
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
   EXPECT_NE(output.find("1 of 5 shots differ"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ (exact comparison) - MISMATCH"),
+            std::string::npos)
+      << output;
   // The difference picture marks exactly the block.
-  Picture diff;
-  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000090.png", &diff)) << output;
+  png_io::Picture diff;
+  ASSERT_TRUE(png_io::Read(out + "/diff-frame-000090.png", &diff)) << output;
   unsigned red_inside = 0, red_outside = 0;
   for (unsigned y = 0; y < diff.height; ++y)
     for (unsigned x = 0; x < diff.width; ++x) {
-      const png_byte* p = &diff.rgba[4 * (y * diff.width + x)];
+      const uint8_t* p = diff.At(x, y);
       bool red = p[0] >= 128 && p[1] == 0 && p[2] == 0;
       bool inside = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
       (inside ? red_inside : red_outside) += red;
@@ -125,10 +145,11 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
-  Picture updated, original;
-  ASSERT_TRUE(ReadPicture(changed, &updated));
-  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000090.png", &original));
+  png_io::Picture updated, original;
+  ASSERT_TRUE(png_io::Read(changed, &updated));
+  ASSERT_TRUE(png_io::Read(kGolden + "/frame-000090.png", &original));
   EXPECT_TRUE(updated.rgba == original.rgba);
+  EXPECT_EQ(host_test::ReadFile(golden + "/renderer.txt"), host_test::ReadFile(kGolden + "/renderer.txt"));
 }
 
 TEST(Golden, MisuseIsAnErrorWithExitCode2) {

@@ -1,6 +1,7 @@
 // core_main: the engine entry. Starts the library and the window, loads the main font, builds the root of the
 // frame tree with the performance bar, starts Lua with the script layer frame, runs the frame loop until the
 // window is gone and shuts everything down in order.
+#include <epoxy/gl.h>
 #include <malloc.h>
 #include <string.h>
 #include <unistd.h>
@@ -192,6 +193,12 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   window->SetVSync(true);
   AttachReplaySession(window);
   LOGF("path: %s\n", GetWorkingDirectory().c_str());
+  // Which renderer draws: pictures differ between renderers (the golden-picture script reads this line).
+  auto gl_text = [](GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "unknown";
+  };
+  LOGF("gl: renderer %s; %s", gl_text(GL_RENDERER), gl_text(GL_VERSION));
 
   Font* font = LoadMainFont(font_file);
   CHECK(font);
