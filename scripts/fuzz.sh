@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for N seconds (default 20), one at a time.
-# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: bmp gif jpeg png tga Font recording kvdata settings markup; default all)
+# Usage: scripts/fuzz.sh [seconds] [target...]   (a target NAME is fuzz/NAME_fuzz.cpp; default: every one, as the
+# build makes one of each)
 # FUZZ_RUNS=N FUZZ_SEED=S make a run repeatable: each target stops after N inputs from seed S (the test script
 # uses this, so that a test run fails only on what the code does, not on what a random seed happened to find).
 # New inputs go to build-fuzz/corpus/<name>/, seeded from fuzz/corpus/<name>/; crashes to build-fuzz/crashes/.
@@ -11,7 +12,12 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 targets=("$@")
-((${#targets[@]})) || targets=(bmp gif jpeg png tga Font recording kvdata settings markup)
+if ((${#targets[@]} == 0)); then
+  for source in "$root"/fuzz/*_fuzz.cpp; do
+    name=$(basename "$source" _fuzz.cpp)
+    targets+=("$name")
+  done
+fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZERBO_FUZZ=ON -DZERBO_TESTS=OFF -DZERBO_BENCH=OFF >/dev/null
@@ -27,7 +33,9 @@ for name in "${targets[@]}"; do
   if [[ -n "${FUZZ_RUNS:-}" ]]; then echo "fuzz: $name, $FUZZ_RUNS inputs from seed ${FUZZ_SEED:-1}"; else echo "fuzz: $name for ${seconds}s"; fi
   limits=(-max_total_time="$seconds")
   [[ -n "${FUZZ_RUNS:-}" ]] && limits=(-runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}")
-  "$build/fuzz/${name}_fuzz" "$corpus" "$root/fuzz/corpus/$name" "${limits[@]}" -max_len=65536 \
+  seeds=()
+  [[ -d "$root/fuzz/corpus/$name" ]] && seeds=("$root/fuzz/corpus/$name")
+  "$build/fuzz/${name}_fuzz" "$corpus" "${seeds[@]}" "${limits[@]}" -max_len=65536 \
     -rss_limit_mb=2560 -timeout=20 -artifact_prefix="$build/crashes/${name}-" -print_final_stats=1 || status=1
 done
 exit $status

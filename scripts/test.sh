@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# Strict: a test that cannot set up its environment fails instead of skipping (tests/support/CiStrict.h).
+export CI=true
 
 scripts/install-deps.sh
 
@@ -49,10 +51,18 @@ echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${S
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
 ninja -C build/asan -j"$jobs" unit_tests
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ZERBO_LEAK_SUMMARY=$(mktemp)
 echo "== sanitizer tests (at ${SECONDS}s)"
 ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+# What the leak suppressions swallowed, over every program run (tests/support/sanitizer_run.sh notes it).
+awk '$1 == "run" {runs++}
+  $1 == "suppressed" {if (!($5 in n)) kinds++; n[$5] += $3; b[$5] += $4; k = $5 " " $2; if (!(k in seen)) {seen[k] = 1; p[$5] = p[$5] " " $2}}
+  END {printf "== leak check: %d program runs; suppressed:%s\n", runs, kinds ? "" : " nothing"
+       for (t in n) printf "   %s: %d leaks, %d bytes (in%s)\n", t, n[t], b[t], p[t]}' "$ZERBO_LEAK_SUMMARY"
+rm -f "$ZERBO_LEAK_SUMMARY"
+unset ZERBO_LEAK_SUMMARY
 
 echo "== ThreadSanitizer build (the tests of code that runs threads) (at ${SECONDS}s)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERBO_TSAN=ON -DZERBO_BENCH=OFF >/dev/null

@@ -1,7 +1,7 @@
 // Runs the real executable on a fixture runtime folder: each run writes a small folder (scripts and the main
-// font) into a temporary directory, starts ovrel there, and reads what the scripts and the engine logged from
-// its stderr. Also the helpers such runs need: log message lookups, running a program, closing a window the
-// way a window manager does.
+// font) into a temporary directory, starts ovrel there (a ChildProgram), and reads what the scripts and the
+// engine logged from its stderr. Also the helpers such runs need: log message lookups, closing a window the way
+// a window manager does.
 #pragma once
 
 #include <dlfcn.h>
@@ -23,8 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "HeldKeys.h"
 #include "host_test_support.h"
+#include "support/ChildProgram.h"
+#include "support/Fonts.h"
 
 extern char** environ;
 
@@ -36,8 +37,8 @@ using host_test::SplitLines;
 using host_test::WriteFile;
 
 inline const std::string kEngine = ZERBO_BINARY_DIR "/ovrel";
-inline const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr auto kTimeout = std::chrono::seconds(30);
+inline const std::string kFont = test_support::kDejaVuSans;
+using test_support::RunProgram;
 
 // A generic_wrap that passes errors through unchanged, a state pair that logs, and defaults for everything
 // else; stage scripts override what a test needs.
@@ -110,38 +111,6 @@ inline bool CloseWindowLikeWindowManager(unsigned long window) {
   return ok != 0;
 }
 
-inline int RunProgram(std::vector<std::string> args, std::string* output = nullptr) {
-  std::string out_file;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (output) {
-    out_file = host_test::MakeTempDir() + "/out";
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return -1;
-  // Bounded: "xdotool search --sync" waits for ever for a window that never comes.
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << args[0] << " did not finish within a minute";
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (output) *output = ReadFile(out_file);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-
 // A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
 // whose crash must end the old way, without a report or a box on the display.
 inline std::string EngineWithoutReporter() {
@@ -155,17 +124,14 @@ inline std::string EngineWithoutReporter() {
 }
 
 // One run of the engine in its own runtime folder.
-class EngineRun {
+class EngineRun : public test_support::ChildProgram {
  public:
-  EngineRun() : dir_(host_test::MakeTempDir()) {
+  EngineRun() : ChildProgram(kEngine, "Ovrel Tamsk"), dir_(host_test::MakeTempDir()) {
     fs::create_directories(dir_ + "/data");
     fs::create_directories(dir_ + "/zerbo");
-  }
-  ~EngineRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    SetWorkingDirectory(dir_);
+    // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chooses.
+    SetEnv("XDG_CONFIG_HOME", dir_ + ".config");
   }
 
   // path relative to the runtime folder.
@@ -178,133 +144,35 @@ class EngineRun {
     Write("data/stage.lua", stage);
   }
 
-  // The environment of the run: value set, or (nullopt) removed; the rest is the test's own.
-  void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
   // Another copy of the executable (one without the reporter beside it).
-  void UseExecutable(const std::string& path) { executable_ = path; }
+  void UseExecutable(const std::string& path) { SetExecutable(path); }
   // Crashes write a dump and start the reporter (by default runs pass --noreport).
   void EnableReport() { report_ = true; }
 
   void Start(std::vector<std::string> args = {}) {
     const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
-    if (!headless && !env_.count("DISPLAY")) {
+    if (!headless && !display_set_) {
       ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
     }
-    args.insert(args.begin(), executable_);
-    if (!report_) args.insert(args.begin() + 1, "--noreport");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (env_.count(entry.substr(0, entry.find('=')))) continue;
-      environment.push_back(entry);
-    }
-    // Crash reports and anything else the engine keeps per user stay beside the run, unless the test chose.
-    if (!env_.count("XDG_CONFIG_HOME")) environment.push_back("XDG_CONFIG_HOME=" + dir_ + ".config");
-    for (const auto& [name, value] : env_)
-      if (value) environment.push_back(name + "=" + *value);
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, executable_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    if (!report_) args.insert(args.begin(), "--noreport");
+    ChildProgram::Start(args);
+  }
+  void SetEnv(const std::string& name, std::optional<std::string> value) {
+    if (name == "DISPLAY") display_set_ = true;
+    ChildProgram::SetEnv(name, std::move(value));
   }
 
-  std::string Log() const { return ReadFile(log_path()); }
-
-  // Waits until the log holds a line ending with text.
+  // Waits until the log holds a message that starts with text.
   bool WaitFor(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!Messages(Log(), text).empty()) return true;
-      if (HasExited()) return !Messages(Log(), text).empty();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  // The exit code, or -1 for a timeout or a signal.
-  int Wait(std::chrono::seconds timeout = kTimeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!HasExited()) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
-
-  // xdotool after a search for the engine's window, so "%1" names it. The first call focuses the window and
-  // waits until the engine logs that it saw the focus change: the frame that sees it drops its input, and input
-  // sent after that line counts. A key that closes the window may leave xdotool nothing to send its release to:
-  // then its failure is expected.
-  void Xdotool(std::vector<std::string> args, bool may_fail = false) {
-    std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
-                                 "--name", "Ovrel Tamsk"};
-    if (!focused_) {
-      host_test::ReleaseHeldKeys();  // whatever an earlier test left down
-      std::vector<std::string> focus = all;
-      focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
-      ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";
-      ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
-      focused_ = true;
-    }
-    all.insert(all.end(), args.begin(), args.end());
-    int result = RunProgram(all);
-    if (result != 0) host_test::ReleaseHeldKeys();  // what the failed command line left down
-    if (!may_fail) {
-      ASSERT_EQ(result, 0) << "xdotool failed";
-    }
-  }
-
-  // Sends a signal to the running engine.
-  void Signal(int signal_number) {
-    ASSERT_GT(pid_, 0);
-    ASSERT_EQ(kill(pid_, signal_number), 0);
-  }
-
-  // How the run ended: the exit code, or 128 + the signal that ended it; -1 on a timeout.
-  int WaitStatus() {
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (!HasExited()) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-  }
-
-  unsigned long FindWindow() {
-    std::string out;
-    EXPECT_EQ(RunProgram({"xdotool", "search", "--sync", "--pid", std::to_string(pid_)}, &out), 0);
-    return std::stoul(SplitLines(out).at(0));
+    return WaitForLog([&](const std::string& log) { return !Messages(log, text).empty(); });
   }
 
   const std::string& dir() const { return dir_; }
 
  private:
-  std::string log_path() const { return dir_ + ".log"; }
-  bool HasExited() {
-    if (pid_ <= 0) return true;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-      pid_ = 0;
-      return true;
-    }
-    return false;
-  }
-
   std::string dir_;
-  std::string executable_ = kEngine;
-  std::map<std::string, std::optional<std::string>> env_;
   bool report_ = false;
-  bool focused_ = false;
-  pid_t pid_ = 0;
-  int status_ = 0;
+  bool display_set_ = false;
 };
 
 }  // namespace engine_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "GlTestWindow.h"
+#include "support/GlTestWindow.h"
 #include "Vell/Base.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"

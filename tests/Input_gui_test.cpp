@@ -2,9 +2,7 @@
 // event pump, and SDL virtual joysticks read by the real polling thread.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,8 @@
 #include "Vell/Os.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
+#include "support/ChildProgram.h"
+#include "support/HeldKeys.h"
 
 extern char** environ;
 
@@ -58,14 +58,7 @@ class Recorder : public KeyListener {
 class InputWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = getenv("DISPLAY");
-    ASSERT_NE(display, nullptr) << "these tests need an X display (DISPLAY is not set)";
-    // Keyboard focus and the pointer belong to the whole display: test processes running in parallel take
-    // turns, or one would type into another's window.
-    std::string lock_path = ::testing::TempDir() + "zerbo_input_display" + display + ".lock";
-    lock_fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock_fd_, 0);
-    ASSERT_EQ(flock(lock_fd_, LOCK_EX), 0);
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY is not set)";
     static int count = 0;
     title_ = "Input test " + std::to_string(getpid()) + "." + std::to_string(++count);
     System::Init();
@@ -74,31 +67,33 @@ class InputWindow : public ::testing::Test {
   void TearDown() override {
     recorder_.StopListening();
     System::ShutDown();
-    if (lock_fd_ >= 0) close(lock_fd_);
   }
 
   void Open() {
     ASSERT_TRUE(GetWindow()->Create(320, 240, false, WindowSettings()));
     recorder_.StartListening();
-    Pump(100);
+    Frame();  // the window's first step: the input object learns where the window is
   }
 
-  // Frames for about ms milliseconds of real time.
-  void Pump(int ms) {
-    int64_t end = OsGetTime() + ms;
-    while (OsGetTime() < end) Frame();
-  }
   void Frame() {
     GetSystem()->Think();
-    if (!GetWindow()->IsInFocus()) focus_lost_ = true;
     OsSleep(2);
   }
+  // Frames until the condition holds, for at most the test deadline.
+  template <typename Condition>
+  bool FramesUntil(Condition condition) {
+    return test_support::WaitUntil([&] {
+      if (condition()) return true;
+      Frame();
+      return condition();
+    });
+  }
 
-  // Runs xdotool with the arguments while frames go on; the window is found by its title. Windows of other test
-  // processes may take the focus, and the frame of a focus change drops its input, so the window is focused
-  // again first when needed.
+  // Runs xdotool with the arguments once, the window focused first, while frames go on; the window is found by
+  // its title.
   void Xdotool(std::vector<std::string> args) {
-    for (int attempt = 0; attempt < 5 && !GetWindow()->IsInFocus(); ++attempt) Run({"windowfocus", "--sync", "%1"});
+    Focus();
+    if (HasFatalFailure()) return;
     Run(args);
   }
   void Run(std::vector<std::string> args) {
@@ -110,25 +105,36 @@ class InputWindow : public ::testing::Test {
     pid_t pid;
     ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
     int status = 0;
-    int64_t deadline = OsGetTime() + 10000;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      Frame();
-      ASSERT_LT(OsGetTime(), deadline) << "xdotool did not finish";
-    }
+    ASSERT_TRUE(FramesUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << "xdotool did not finish";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
-    Pump(80);  // the events reach the queue on the next pumps and are replayed a frame later
   }
 
+  // Gives the window the focus once (again after it lost it) and forgets the events so far: xdotool sets it and
+  // waits until the X server has it, which has sent the window its focus event by then; the next frame takes
+  // that event and drops that frame's input, so input goes after it. Only focusing is tried again.
   void Focus() {
-    Run({"windowfocus", "--sync", "%1"});
-    Pump(100);
+    if (focused_ && GetWindow()->IsInFocus()) return;
+    test_support::ReleaseHeldKeys();  // whatever an earlier test left down
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Run({"windowfocus", "--sync", "%1"});
+      Frame();  // the focus event
+      if (FramesUntil([] { return GetWindow()->IsInFocus(); })) break;
+    }
+    ASSERT_TRUE(GetWindow()->IsInFocus()) << "the window never saw the focus";
+    focused_ = true;
     recorder_.events.clear();
+  }
+
+  // Whether the recorder saw an event of the key and kind.
+  bool Saw(const Key& key, int type) const {
+    for (const Seen& seen : recorder_.Of(key))
+      if (seen.type == type) return true;
+    return false;
   }
 
   std::string title_;
   Recorder recorder_;
-  int lock_fd_ = -1;
-  bool focus_lost_ = false;  // set by any frame out of focus
+  bool focused_ = false;
 };
 
 const Key kA(97, kDeviceKeyboard);
@@ -137,11 +143,13 @@ TEST_F(InputWindow, KeyPressAndReleaseReachTheListener) {
   Open();
   Focus();
   Xdotool({"keydown", "a"});
+  ASSERT_TRUE(FramesUntil([&] { return !recorder_.Of(kA).empty(); }));
   ASSERT_EQ(recorder_.Of(kA).size(), 1u);
   EXPECT_EQ(recorder_.Of(kA)[0].type, KeyEvent::kPress);
   EXPECT_EQ(recorder_.Of(kA)[0].ascii, 'a');
   EXPECT_TRUE(GetInput()->IsKeyDown(kA));
   Xdotool({"keyup", "a"});
+  ASSERT_TRUE(FramesUntil([&] { return recorder_.Of(kA).size() >= 2; }));
   ASSERT_EQ(recorder_.Of(kA).size(), 2u);
   EXPECT_EQ(recorder_.Of(kA)[1].type, KeyEvent::kRelease);
   EXPECT_FALSE(GetInput()->IsKeyDown(kA));
@@ -153,19 +161,15 @@ TEST_F(InputWindow, AHeldKeyOutlastsTheProgramsResizeButNotTheUsers) {
   Open();
   Focus();
   Xdotool({"keydown", "a"});
-  ASSERT_TRUE(GetInput()->IsKeyDown(kA));
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(kA); }));
   OsSetWindowSize(GetWindow()->GetOsData(), 400, 300);
-  Frame();  // SDL queues its size event at once; this frame's pump handles it
-  Frame();
-  EXPECT_EQ(GetWindow()->GetWidth(), 400);
+  ASSERT_TRUE(FramesUntil([] { return GetWindow()->GetWidth() == 400; }));
   EXPECT_TRUE(GetInput()->IsKeyDown(kA));
   EXPECT_EQ(recorder_.Of(kA).size(), 1u);
 
   Run({"windowsize", "%1", "360", "270"});  // as the user would drag the border
-  for (int64_t deadline = OsGetTime() + 5000; GetWindow()->GetWidth() != 360 && OsGetTime() < deadline;) Frame();
-  Frame();
-  EXPECT_EQ(GetWindow()->GetWidth(), 360);
-  EXPECT_FALSE(GetInput()->IsKeyDown(kA));
+  ASSERT_TRUE(FramesUntil([] { return GetWindow()->GetWidth() == 360; }));
+  EXPECT_TRUE(FramesUntil([] { return !GetInput()->IsKeyDown(kA); }));
   ASSERT_EQ(recorder_.Of(kA).size(), 2u);
   EXPECT_EQ(recorder_.Of(kA).back().type, KeyEvent::kRelease);
   Run({"keyup", "a"});
@@ -175,6 +179,7 @@ TEST_F(InputWindow, ShiftATypesCapitalA) {
   Open();
   Focus();
   Xdotool({"key", "shift+a"});
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyLeftShift, KeyEvent::kRelease); }));
   EXPECT_EQ(recorder_.Typed(), "A");
   ASSERT_FALSE(recorder_.Of(kKeyLeftShift).empty());
   EXPECT_EQ(recorder_.Of(kKeyLeftShift)[0].keys, (std::vector<Key>{kKeyLeftShift, kKeyEitherShift}));
@@ -183,15 +188,15 @@ TEST_F(InputWindow, ShiftATypesCapitalA) {
 TEST_F(InputWindow, HoldingAKeyRepeats) {
   Open();
   Focus();
-  // A window of another test process may take the focus, which releases every key: then hold again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    recorder_.events.clear();
-    focus_lost_ = false;
-    Xdotool({"keydown", "Return"});
-    Pump(700);
-    Xdotool({"keyup", "Return"});
-    if (!focus_lost_) break;
-  }
+  Xdotool({"keydown", "Return"});
+  // Held until the key has repeated a few times.
+  ASSERT_TRUE(FramesUntil([&] {
+    int repeats = 0;
+    for (const Seen& seen : recorder_.Of(kKeyEnter)) repeats += seen.type == KeyEvent::kRepeat;
+    return repeats >= 3;
+  }));
+  Xdotool({"keyup", "Return"});
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyEnter, KeyEvent::kRelease); }));
   std::vector<Seen> seen = recorder_.Of(kKeyEnter);
   ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen.front().type, KeyEvent::kPress);
@@ -204,6 +209,7 @@ TEST_F(InputWindow, ClickPressesTheButtonAtThePointer) {
   Open();
   Focus();
   Xdotool({"mousemove", "--window", "%1", "100", "80", "click", "1"});
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyLeftMouseButton, KeyEvent::kRelease); }));
   std::vector<Seen> seen = recorder_.Of(kKeyLeftMouseButton);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].type, KeyEvent::kPress);
@@ -219,12 +225,13 @@ TEST_F(InputWindow, WheelStepScrollsUp) {
   Open();
   Focus();
   Xdotool({"mousemove", "--window", "%1", "50", "50", "click", "4"});
+  // Released 150 ms after the notch.
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyMouseWheelUp, KeyEvent::kRelease); }));
   std::vector<Seen> seen = recorder_.Of(kKeyMouseWheelUp);
-  ASSERT_FALSE(seen.empty());
+  ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].type, KeyEvent::kPress);
   EXPECT_EQ(seen[0].keys, (std::vector<Key>{kKeyMouseWheelUp, kGuiKeyScrollUp}));
-  Pump(200);  // released 150 ms after the notch
-  EXPECT_EQ(recorder_.Of(kKeyMouseWheelUp).back().type, KeyEvent::kRelease);
+  EXPECT_EQ(seen[1].type, KeyEvent::kRelease);
   EXPECT_TRUE(recorder_.Of(kKeyMouseWheelDown).empty());
 }
 
@@ -252,14 +259,11 @@ TEST_F(InputWindow, SyntheticEventsUnknownScancodesAndWheelNotches) {
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.y = -3;
   SDL_PushEvent(&wheel);
-  Pump(60);
-  // The wheel key is let go 150 ms after its last notch: one slow frame may already show that release.
-  ASSERT_GE(recorder_.events.size(), 4u);
-  ASSERT_LE(recorder_.events.size(), 5u);
-  if (recorder_.events.size() == 5) {
-    EXPECT_EQ(recorder_.events[4].keys, (std::vector<Key>{kKeyMouseWheelDown, kGuiKeyScrollDown}));
-    EXPECT_EQ(recorder_.events[4].type, KeyEvent::kRelease);
-  }
+  // The wheel key is let go 150 ms after its last notch.
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyMouseWheelDown, KeyEvent::kRelease); }));
+  ASSERT_EQ(recorder_.events.size(), 5u);
+  EXPECT_EQ(recorder_.events[4].keys, (std::vector<Key>{kKeyMouseWheelDown, kGuiKeyScrollDown}));
+  EXPECT_EQ(recorder_.events[4].type, KeyEvent::kRelease);
   EXPECT_EQ(recorder_.events[0].keys, std::vector<Key>{Key('b', kDeviceKeyboard)});
   EXPECT_EQ(recorder_.events[0].type, KeyEvent::kPress);
   // Three notches: a press, then repeats from the further reports.
@@ -273,8 +277,8 @@ TEST_F(InputWindow, WaitForKeyPressSkipsMouseButtonsAndModifiers) {
   Open();
   Focus();
   Run({"mousemove", "--window", "%1", "60", "60"});
-  // The keys come while WaitForKeyPress runs the frames; a watchdog ends the process if none arrives.
-  std::vector<std::string> all{"xdotool", "sleep", "0.3", "click", "1", "key", "shift+c"};
+  // The keys come while (or before) WaitForKeyPress runs the frames; a watchdog ends the process if none arrives.
+  std::vector<std::string> all{"xdotool", "click", "1", "key", "shift+c"};
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -292,16 +296,19 @@ TEST_F(InputWindow, MousePositionAndHiddenCursor) {
   Focus();
   GetInput()->SetMousePosition(30, 40);
   EXPECT_EQ(GetInput()->GetMouseX(), 30);
-  Pump(60);
+  // The pointer really went there: a click where it rests is reported there, after the warp's own motion.
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyLeftMouseButton, KeyEvent::kRelease); }));
+  EXPECT_EQ(recorder_.Of(kKeyLeftMouseButton)[0].mouse_x, 30);
+  EXPECT_EQ(recorder_.Of(kKeyLeftMouseButton)[0].mouse_y, 40);
   EXPECT_EQ(GetInput()->GetMouseX(), 30);
   EXPECT_EQ(GetInput()->GetMouseY(), 40);
   // Hidden only while the pointer is over the focused window.
   GetInput()->SetMouseCursorVisible(false);
-  Pump(30);
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  EXPECT_TRUE(FramesUntil([] { return SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE; }));
   Run({"mousemove", "--window", "%1", "400", "300"});
-  EXPECT_GE(GetInput()->GetMouseX(), 320);
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  EXPECT_TRUE(FramesUntil([] { return GetInput()->GetMouseX() >= 320; }));
+  EXPECT_TRUE(FramesUntil([] { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }));
   GetInput()->SetMouseCursorVisible(true);
 }
 
@@ -320,6 +327,7 @@ class JoystickWindow : public InputWindow {
     SetDefaultGuiBindings(true, true, true);
     Open();
     Focus();
+    ASSERT_TRUE(FramesUntil([] { return GetInput()->GetNumJoysticks() == 2; })) << GetInput()->GetNumJoysticks();
   }
   void TearDown() override {
     InputWindow::TearDown();
@@ -328,16 +336,15 @@ class JoystickWindow : public InputWindow {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
 
-  // Changes a virtual joystick's state as its driver would. Checks of the change wait for it with PumpUntil: the
-  // polling thread and the frames may lag under load.
+  // Changes a virtual joystick's state as its driver would. Checks of the change wait for it with FramesUntil:
+  // the polling thread and the frames may lag under load.
   template <typename Change>
   void Set(Change change) {
     // Out of focus the input object drops device reports, as foreground devices give none.
-    if (!GetWindow()->IsInFocus()) Focus();
+    Focus();
     SDL_LockJoysticks();
     change();
     SDL_UnlockJoysticks();
-    Pump(100);
   }
   float Amount(int index, int device) { return GetInput()->GetKeyState(Key(index, device))->press_amount; }
 
@@ -357,14 +364,6 @@ class JoystickWindow : public InputWindow {
       if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
     SDL_UnlockJoysticks();
   }
-  // Frames until the condition holds, for at most five seconds.
-  template <typename Condition>
-  bool PumpUntil(Condition condition) {
-    for (int64_t deadline = OsGetTime() + 5000; !condition(); Frame())
-      if (OsGetTime() > deadline) return false;
-    return true;
-  }
-
   SDL_Joystick* sticks_[2] = {};
 };
 
@@ -376,7 +375,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualAxis(sticks_[0], 0, 32767);
     SDL_JoystickSetVirtualAxis(sticks_[1], 1, -32768);
   });
-  ASSERT_TRUE(PumpUntil([&] { return Amount(kJoystickRight, 0) == 1.0f && Amount(kJoystickUp, 1) == 1.0f; }));
+  ASSERT_TRUE(FramesUntil([&] { return Amount(kJoystickRight, 0) == 1.0f && Amount(kJoystickUp, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kJoystickRight, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickLeft, 0), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kJoystickUp, 1), 1.0f);
@@ -386,33 +385,33 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   EXPECT_TRUE(GetInput()->IsKeyDown(kGuiKeyUp));
   // Half deflection lies past the dead zone: (0.5 - 0.2) / 0.8.
   Set([&] { SDL_JoystickSetVirtualAxis(sticks_[0], 2, 16384); });
-  ASSERT_TRUE(PumpUntil([&] { return Amount(4, 0) > 0; }));
+  ASSERT_TRUE(FramesUntil([&] { return Amount(4, 0) > 0; }));
   EXPECT_NEAR(Amount(4, 0), 0.375f, 0.01f);
   // Axis 5 of SDL is rz, keys 6 and 7; axis 3 is rx, keys 8 and 9.
   Set([&] {
     SDL_JoystickSetVirtualAxis(sticks_[0], 5, -32768);
     SDL_JoystickSetVirtualAxis(sticks_[0], 3, 32767);
   });
-  ASSERT_TRUE(PumpUntil([&] { return Amount(7, 0) == 1.0f && Amount(8, 0) == 1.0f; }));
+  ASSERT_TRUE(FramesUntil([&] { return Amount(7, 0) == 1.0f && Amount(8, 0) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(7, 0), 1.0f);
   EXPECT_FLOAT_EQ(Amount(8, 0), 1.0f);
 
   // Hat #2 of joystick #2 to the upper right: its up and right keys.
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_RIGHTUP); });
-  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 4, 1) == 1.0f && Amount(kFirstJoystickHatKey + 5, 1) == 1.0f; }));
+  ASSERT_TRUE(FramesUntil([&] { return Amount(kFirstJoystickHatKey + 4, 1) == 1.0f && Amount(kFirstJoystickHatKey + 5, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, 1), 1.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 6, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 5, kDeviceAnyJoystick), 1.0f);
   Set([&] { SDL_JoystickSetVirtualHat(sticks_[1], 1, SDL_HAT_LEFT); });
-  ASSERT_TRUE(PumpUntil([&] { return Amount(kFirstJoystickHatKey + 7, 1) == 1.0f; }));
+  ASSERT_TRUE(FramesUntil([&] { return Amount(kFirstJoystickHatKey + 7, 1) == 1.0f; }));
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 4, 1), 0.0f);
   EXPECT_FLOAT_EQ(Amount(kFirstJoystickHatKey + 7, 1), 1.0f);
 
   // Button #1 of joystick #2 confirms; button #32 is the last key.
   recorder_.events.clear();
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_PRESSED); });
-  ASSERT_TRUE(PumpUntil([&] { return !recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty(); }));
+  ASSERT_TRUE(FramesUntil([&] { return !recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty(); }));
   std::vector<Seen> seen = recorder_.Of(Key(kFirstJoystickButtonKey, 1));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].type, KeyEvent::kPress);
@@ -423,7 +422,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
     SDL_JoystickSetVirtualButton(sticks_[1], 0, SDL_RELEASED);
     SDL_JoystickSetVirtualButton(sticks_[0], 31, SDL_PRESSED);
   });
-  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)); }));
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)); }));
   EXPECT_FALSE(GetInput()->IsKeyDown(kGuiKeyConfirm));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kNumJoystickKeys - 1, 0)));
   ASSERT_FALSE(recorder_.Of(Key(kFirstJoystickButtonKey, 1)).empty());
@@ -433,7 +432,7 @@ TEST_F(JoystickWindow, AxesHatsAndButtonsReachTheirKeys) {
   OsRefreshJoysticks(GetWindow()->GetOsData());
   EXPECT_EQ(OsGetNumJoysticks(GetWindow()->GetOsData()), 2);
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 2, SDL_PRESSED); });
-  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)); }));
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)); }));
   EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 1)));
   EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 2, 0)));
 }
@@ -446,18 +445,18 @@ TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
     SDL_JoystickSetVirtualButton(sticks_[0], 0, SDL_PRESSED);
     SDL_JoystickSetVirtualButton(sticks_[1], 1, SDL_PRESSED);
   });
-  ASSERT_TRUE(PumpUntil([&] { return GetInput()->IsKeyDown(kButton1) && GetInput()->IsKeyDown(kButton2); }));
+  ASSERT_TRUE(FramesUntil([&] { return GetInput()->IsKeyDown(kButton1) && GetInput()->IsKeyDown(kButton2); }));
 
   SDL_Joystick* third = Plug();
-  ASSERT_TRUE(PumpUntil([] { return GetInput()->GetNumJoysticks() == 3; }));
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->GetNumJoysticks() == 3; }));
   Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_PRESSED); });
-  EXPECT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
+  EXPECT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
   EXPECT_TRUE(GetInput()->IsKeyDown(kButton1));  // plugging in resets nothing
   EXPECT_TRUE(GetInput()->IsKeyDown(kButton2));
 
   recorder_.events.clear();
   Unplug(sticks_[1]);
-  ASSERT_TRUE(PumpUntil([&] { return !GetInput()->IsKeyDown(kButton2); }));
+  ASSERT_TRUE(FramesUntil([&] { return !GetInput()->IsKeyDown(kButton2); }));
   ASSERT_EQ(recorder_.Of(kButton2).size(), 1u);
   EXPECT_EQ(recorder_.Of(kButton2)[0].type, KeyEvent::kRelease);
   EXPECT_FALSE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 1, kDeviceAnyJoystick)));
@@ -469,15 +468,15 @@ TEST_F(JoystickWindow, JoysticksPluggedInOrPulledOutWhileRunning) {
   // The next joystick takes the empty number 2 (device 1); the third keeps number 3.
   SDL_Joystick* fourth = Plug();
   Set([&] { SDL_JoystickSetVirtualButton(fourth, 7, SDL_PRESSED); });
-  ASSERT_TRUE(PumpUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
   EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
   Set([&] { SDL_JoystickSetVirtualButton(third, 5, SDL_RELEASED); });
-  EXPECT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
+  EXPECT_TRUE(FramesUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 5, 2)); }));
   for (SDL_Joystick* stick : {third, fourth}) {
     Unplug(stick);
     SDL_JoystickClose(stick);
   }
-  ASSERT_TRUE(PumpUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
+  ASSERT_TRUE(FramesUntil([] { return !GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 7, 1)); }));
 }
 
 // Joysticks pulled out from another thread while the polling thread reads them, over and over: no read of a
@@ -507,10 +506,10 @@ TEST_F(JoystickWindow, PullingJoysticksOutWhileThePollingThreadReadsThemIsSafe) 
       rounds_done = round + 1;
     }
   });
-  PumpUntil([&] { return rounds_done == kRounds; });
+  FramesUntil([&] { return rounds_done == kRounds; });
   churn.join();
   ASSERT_EQ(rounds_done, kRounds);
-  ASSERT_TRUE(PumpUntil([] {
+  ASSERT_TRUE(FramesUntil([] {
     for (int b = 0; b < kNumJoystickButtons; ++b)
       if (GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + b, kDeviceAnyJoystick))) return false;
     return true;
@@ -518,7 +517,7 @@ TEST_F(JoystickWindow, PullingJoysticksOutWhileThePollingThreadReadsThemIsSafe) 
   // One number for the churned joysticks, taken over and over; the fixture's two keep theirs.
   EXPECT_EQ(GetInput()->GetNumJoysticks(), 3);
   Set([&] { SDL_JoystickSetVirtualButton(sticks_[1], 3, SDL_PRESSED); });
-  EXPECT_TRUE(GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 3, 1)));
+  EXPECT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(Key(kFirstJoystickButtonKey + 3, 1)); }));
 }
 
 }  // namespace

@@ -7,10 +7,6 @@
 
 #include "LuaGlFixture.h"
 
-// Mesa 22.3's software driver leaks the buffers of its hardware GL_SELECT path at context destruction (see
-// LuaGL_gui_test.cpp, which also shows that our context and window are gone); random calls enter SELECT mode.
-extern "C" const char* ZerboProgramLeakSuppressions() { return "leak:swrast_dri.so\n"; }
-
 namespace {
 
 // The script: ENUMS holds every table name; SEED and CALLS come from the test.

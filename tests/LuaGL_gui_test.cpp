@@ -14,13 +14,6 @@
 
 #include "LuaGlFixture.h"
 
-// Mesa 22.3's software driver allocates buffers for its hardware GL_SELECT path on the first draw in SELECT mode
-// and does not free them when the context is destroyed. The driver is stripped and built without frame
-// pointers, so the recorded stack ends inside it and only the module can be named; the tests here call the
-// select and feedback modes. LuaGlFixture.ClosingTheWindowLeavesNoContextOrWindow shows that what our code
-// must free (the context, which owns every GL object, and the window) is gone.
-extern "C" const char* ZerboProgramLeakSuppressions() { return "leak:swrast_dri.so\n"; }
-
 namespace {
 
 class GlEnvironment : public ::testing::Environment {
@@ -267,15 +260,6 @@ const Case kCases[] = {
     {"CheckFramebufferStatus", "assert(gl.CheckFramebufferStatus('FRAMEBUFFER') == 'FRAMEBUFFER_COMPLETE')",
      "gl.CheckFramebufferStatus()", "gl.CheckFramebufferStatus('FRAMEBUFFERS')"},
 };
-
-TEST_F(LuaGlFixture, ClosingTheWindowLeavesNoContextOrWindow) {
-  ASSERT_EQ(Run("local t = gl.GenTextures(4) local l = gl.GenLists(3) gl.NewList(l, 'COMPILE') gl.EndList()"), "");
-  const Uint32 id = SDL_GetWindowID(window_);
-  ASSERT_EQ(SDL_GL_GetCurrentContext(), context_);
-  TearDown();
-  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-  EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
-}
 
 // Counts for which the driver or the binding allocates per name or element: the largest allowed works, one
 // more (and 2^31, which once made the driver allocate until the system killed the process) is refused with the

@@ -1,5 +1,6 @@
-// A hidden SDL window with a compatibility-profile GL context and a Lua state holding the `gl` table,
-// for the tests of the script GL binding. Needs DISPLAY (Xvfb with Mesa's software GL in CI).
+// A hidden SDL window with a compatibility-profile GL context (the shared GlTestWindow, with GL's own default
+// state) and a Lua state holding the `gl` table, for the tests of the script GL binding. Needs DISPLAY (Xvfb with
+// Mesa's software GL in CI).
 #pragma once
 
 #include <SDL.h>
@@ -10,38 +11,34 @@
 #include <string>
 
 #include "LuaGL_common.h"
+#include "support/GlTestWindow.h"
 
 class LuaGlFixture : public ::testing::Test {
  public:  // also used outside a test body, in death-test children
   static constexpr int kSize = 64;
 
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY is not set)";
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    // SDL stays initialised for the process: video does not always come back after SDL_Quit.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    window_ = SDL_CreateWindow("gl test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
+    test_support::GlWindowOptions options;
+    options.major_version = 2;
+    options.minor_version = 1;
+    options.depth_bits = 24;
+    options.stencil_bits = 8;
+    options.alpha_bits = 8;
+    options.library_state = false;  // the binding's tests see GL's own defaults
+    options.quit_video = false;
+    gl_window_.Create(kSize, kSize, options);
+    ASSERT_FALSE(HasFatalFailure());
+    window_ = gl_window_.sdl_window();
+    context_ = gl_window_.context();
     L = luaL_newstate();
     luaL_openlibs(L);
     RegisterGl(L);
     RegisterGlExt(L);
-    glViewport(0, 0, kSize, kSize);
   }
 
   void TearDown() override {
     if (L) lua_close(L);
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
+    gl_window_.Destroy();
     L = nullptr;
     context_ = nullptr;
     window_ = nullptr;
@@ -71,6 +68,7 @@ class LuaGlFixture : public ::testing::Test {
   }
 
   lua_State* L = nullptr;
+  GlTestWindow gl_window_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
 };

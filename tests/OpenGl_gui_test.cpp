@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "GlTestWindow.h"
+#include "support/GlTestWindow.h"
 #include "Vell/Image.h"
 #include "Vell/Stream.h"
 

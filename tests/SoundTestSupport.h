@@ -37,6 +37,28 @@ inline void WriteTone(const std::string& path, int format, double frequency, dou
   sf_close(file);
 }
 
+// A sine whose frequency rises linearly from `from` to `to` Hz over its length, as 16-bit mono WAV: where a
+// stretch of it was heard tells which part of the sound played.
+inline void WriteSweep(const std::string& path, double from, double to, double seconds, double amplitude = 0.4,
+                       int rate = 44100) {
+  SF_INFO info = {};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  const int frames = int(seconds * rate);
+  std::vector<float> samples(static_cast<size_t>(frames));
+  for (int f = 0; f < frames; ++f) {
+    const double t = double(f) / rate;
+    // The phase is the integral of the frequency.
+    const double cycles = from * t + (to - from) * t * t / (2 * seconds);
+    samples[size_t(f)] = float(amplitude * std::sin(2 * std::numbers::pi * cycles));
+  }
+  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
 // OpenAL Soft reads its configuration once per process, at the first device call.
 inline void UseConfig(const std::string& config_path, const std::string& text) {
   std::ofstream(config_path, std::ios::binary) << text;
@@ -83,6 +105,19 @@ struct Mix {
     return ToneOver(frequency, std::max(0, rate * begin_ms / 1000), std::min(int(left.size()), rate * end_ms / 1000));
   }
   double Tone(double frequency) const { return ToneOver(frequency, 0, int(left.size())); }
+
+  // The frequency of a single tone over [begin_ms, end_ms), from the rising zero crossings; 0 when it has none.
+  double Frequency(int begin_ms, int end_ms) const {
+    const int begin = std::max(0, rate * begin_ms / 1000), end = std::min(int(left.size()), rate * end_ms / 1000);
+    int first = -1, last = -1, crossings = 0;
+    for (int i = begin + 1; i < end; ++i)
+      if (left[size_t(i - 1)] < 0 && left[size_t(i)] >= 0) {
+        if (first < 0) first = i;
+        last = i;
+        ++crossings;
+      }
+    return crossings < 2 ? 0 : double(crossings - 1) * rate / double(last - first);
+  }
 
   // The ratio of two tones' amplitudes where both sound: the plays of one chunk may reach the device a mix
   // period or more apart, so the median is taken over Hann-windowed 40 ms blocks that hold both at level.

@@ -129,28 +129,39 @@ TEST_F(SoundPlayback, OneShotEndsReportsStoppedAndCannotBeRestarted) {
   EXPECT_NEAR(runs[0].Length(), 150, 30) << Describe(runs);
 }
 
+// A rising sweep, paused part way: after the pause it goes on at the pitch where it stopped (a restart would
+// begin low again), and the two stretches together last as long as the sweep.
 TEST_F(SoundPlayback, PauseHoldsTheSoundAndResumeContinuesIt) {
+  constexpr double kFrom = 300, kTo = 3000, kSeconds = 1.0;
   {
     SoundManager manager;
-    auto sample = Load(manager, WavTone("hold", 440, 0.1));
+    const std::string path = ScratchDir() + "sweep.wav";
+    sound_test::WriteSweep(path, kFrom, kTo, kSeconds);
+    auto sample = Load(manager, path);
     ASSERT_TRUE(sample);
-    SoundSource source = sample->Play(true, false);
-    PlayFor(manager, 200);
+    SoundSource source = sample->Play(false, false);
+    PlayFor(manager, 400);
     source.Pause();
     EXPECT_TRUE(source.IsPaused());
     EXPECT_FALSE(source.IsStopped());  // a paused channel is still playing
     PlayFor(manager, 300);
     source.Resume();
     EXPECT_FALSE(source.IsPaused());
-    PlayFor(manager, 200);
-    source.Stop();
+    EXPECT_TRUE(RunUntilStopped(manager, source));
     PlayFor(manager, 100);
   }
-  auto runs = ReadMix().Runs();
+  Mix mix = ReadMix();
+  auto runs = mix.Runs();
   ASSERT_EQ(runs.size(), 2u) << Describe(runs);
   EXPECT_NEAR(runs[1].begin - runs[0].end, 300, 200) << Describe(runs);
-  EXPECT_NEAR(runs[0].Length(), 200, 150) << Describe(runs);
-  EXPECT_NEAR(runs[1].Length(), 200, 150) << Describe(runs);
+  EXPECT_NEAR(runs[0].Length() + runs[1].Length(), kSeconds * 1000, 60) << Describe(runs);
+  // The pitch on either side of the pause, over 40 ms each clear of the edge blocks, taken back to the pause
+  // along the sweep (their middles lie 30 ms from it): the same, within 20 ms of the sweep.
+  constexpr double kRise = (kTo - kFrom) / kSeconds;  // Hz per second
+  const double before = mix.Frequency(runs[0].end - 50, runs[0].end - 10) + 0.03 * kRise;
+  const double after = mix.Frequency(runs[1].begin + 10, runs[1].begin + 50) - 0.03 * kRise;
+  EXPECT_GT(before, kFrom + 0.2 * (kTo - kFrom)) << Describe(runs);
+  EXPECT_NEAR(after, before, 0.02 * kRise) << Describe(runs);
 }
 
 TEST_F(SoundPlayback, StartPausedWaitsForResume) {

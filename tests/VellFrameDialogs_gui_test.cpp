@@ -15,9 +15,7 @@
 
 namespace {
 
-// Runs actions from inside a dialog's loop, in order, each when its condition holds: once, or (for the act that
-// ends the dialog) again every two seconds while the dialog stays up, since a key lost on a loaded machine would
-// leave it waiting for ever.
+// Runs actions from inside a dialog's loop, in order, each once, when its condition holds.
 class Driver : public KeyListener {
  public:
   explicit Driver(std::string title) : title_(std::move(title)) { StartListening(); }
@@ -26,24 +24,13 @@ class Driver : public KeyListener {
     for (pid_t pid : children_) waitpid(pid, nullptr, 0);
   }
   Driver& When(std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(ready), std::move(act), false});
-    return *this;
-  }
-  Driver& Finally(std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(ready), std::move(act), true});
+    steps_.push_back({std::move(ready), std::move(act)});
     return *this;
   }
   // An action run on every tick, after the steps.
   void Repeat(std::function<void()> act) { repeats_.push_back(std::move(act)); }
   void OnKeyEvent(const KeyEvent&) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (next_ < steps_.size() && steps_[next_].ready()) {
-      steps_[next_++].act();
-      acted_ = now;
-    } else if (next_ == steps_.size() && next_ > 0 && steps_.back().again && now - acted_ > std::chrono::seconds(2)) {
-      steps_.back().act();
-      acted_ = now;
-    }
+    if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
     for (auto& act : repeats_) act();
   }
   // xdotool on the window (keys, typing, pointer moves), not waited for.
@@ -60,7 +47,6 @@ class Driver : public KeyListener {
   struct Step {
     std::function<bool()> ready;
     std::function<void()> act;
-    bool again;
   };
   void Spawn(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -73,7 +59,6 @@ class Driver : public KeyListener {
   std::vector<Step> steps_;
   std::vector<std::function<void()>> repeats_;
   size_t next_ = 0;
-  std::chrono::steady_clock::time_point acted_{};
   std::vector<pid_t> children_;
 };
 
@@ -105,27 +90,22 @@ class Dialogs : public widget_test::WidgetWindow {
     alarm(0);
     WidgetWindow::TearDown();
   }
-  // Steers the pointer to the middle of the dialog's button with the label and clicks once it is there. Both
-  // are repeated while the dialog stays up: a click that went nowhere (the pointer still on its way on a loaded
-  // machine, an xdotool run that failed) would otherwise leave the dialog waiting for ever.
+  // Steers the pointer to the middle of the dialog's button with the label once the dialog is up, and clicks
+  // once the input object sees the pointer there.
   void ClickButton(Driver* driver, const std::string& label) {
-    using Clock = std::chrono::steady_clock;
     struct State {
-      Clock::time_point moved{}, clicked{};
+      bool moved = false, clicked = false;
     };
     auto state = std::make_shared<State>();
     driver->Repeat([driver, label, state] {
       ButtonWidget* b = DialogIsUp() ? DialogButton(label) : nullptr;
-      if (!b || b->GetWidth() <= 0) return;
+      if (!b || b->GetWidth() <= 0 || state->clicked) return;
       const int x = b->GetX() + b->GetWidth() / 2, y = b->GetY() + b->GetHeight() / 2;
-      const Clock::time_point now = Clock::now();
-      if (GetInput()->GetMouseX() != x || GetInput()->GetMouseY() != y) {
-        if (now - state->moved > std::chrono::seconds(1)) {
-          state->moved = now;
-          driver->OnWindow({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)});
-        }
-      } else if (now - state->clicked > std::chrono::seconds(2)) {
-        state->clicked = now;
+      if (!state->moved) {
+        state->moved = true;
+        driver->OnWindow({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)});
+      } else if (GetInput()->GetMouseX() == x && GetInput()->GetMouseY() == y) {
+        state->clicked = true;
         driver->Click();
       }
     });
@@ -151,7 +131,7 @@ TEST_F(Dialogs, EachKindAnswersByItsKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Driver driver(title_);
-    driver.Finally(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
+    driver.When(DialogIsUp, [&driver, &c] { driver.OnWindow({"key", c.key}); });
     EXPECT_EQ(c.run(), c.result);
     EXPECT_EQ(GetWindow()->GetNumFocusLayers(), 1);  // the dialog took its layer away again
   }
@@ -190,13 +170,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "hello"}); })
-        .Finally(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
+        .When(typed("hello"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(StringPromptOkayDialog("Name", "Your name?", "Name:", "nobody", 20), "hello");
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "abc"}); })
-        .Finally(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .When(typed("abc"), [&] { driver.OnWindow({"key", "Escape"}); });
     std::string text;
     EXPECT_EQ(StringPromptOkayCancelDialog("Name", "Your name?", "Name:", "", 20, &text), kDialogCancel);
     EXPECT_EQ(text, "abc");
@@ -204,13 +184,13 @@ TEST_F(Dialogs, PromptDialogsGiveWhatWasTypedWhicheverButtonEndsThem) {
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "250"}); })
-        .Finally(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
+        .When(typed("100"), [&] { driver.OnWindow({"key", "Return"}); });
     EXPECT_EQ(IntegerPromptOkayDialog("Volume", "How loud?", "Volume:", 50, 0, 100), 100);
   }
   {
     Driver driver(title_);
     driver.When(DialogIsUp, [&] { driver.OnWindow({"type", "--delay", "20", "42"}); })
-        .Finally(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
+        .When(typed("42"), [&] { driver.OnWindow({"key", "Escape"}); });
     int value = 0;
     EXPECT_EQ(IntegerPromptOkayCancelDialog("Level", "Which level?", "Level:", 1, 1, 99, &value), kDialogCancel);
     EXPECT_EQ(value, 42);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "TestFrames.h"
+#include "support/ChildProgram.h"
+#include "support/CiStrict.h"
 #include "support/tiny_window_manager.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
@@ -181,10 +183,11 @@ TEST_F(WindowTest, AUserResizeSnapsToTheAspectRatio) {
   window_->AddFrame(fill, 0, 0, 0, 0, 0);
   GetSystem()->Think();
   SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 1000, 900);  // as the window manager would
-  for (int i = 0; i < 500 && window_->GetWidth() == 1024; ++i) {  // the X server answers when it can
-    usleep(10000);
+  // The X server answers when it can.
+  ASSERT_TRUE(test_support::WaitUntil([&] {
     GetSystem()->Think();
-  }
+    return window_->GetWidth() != 1024;
+  }));
   EXPECT_EQ(window_->GetWidth(), 1095);
   EXPECT_EQ(window_->GetHeight(), 822);
   EXPECT_EQ(fill->offered, std::make_pair(1095, 822));
@@ -333,7 +336,9 @@ TEST(FullScreenWindow, LosingTheFocusMinimizesAndTheFocusBackRestoresIt) {
   ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
   setenv("SDL_VIDEO_MINIMIZE_ON_FOCUS_LOSS", "0", 1);
   TinyWindowManager manager;
-  if (!manager.Start()) GTEST_SKIP() << "another window manager runs on this display";
+  const std::string refused = manager.Start();
+  ASSERT_EQ(refused.find("cannot open"), std::string::npos) << refused;
+  if (!refused.empty()) ZERBO_CANNOT_SET_UP(refused);
   System::Init();
   std::vector<std::pair<int, int>> modes = OsGetFullScreenModes();
   ASSERT_FALSE(modes.empty());

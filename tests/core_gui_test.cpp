@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "GlTestWindow.h"
+#include "support/GlTestWindow.h"
 #include "Vell/Base.h"
 #include "core.h"
 #include "LuaRun.h"

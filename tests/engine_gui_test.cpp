@@ -445,21 +445,20 @@ TEST(EngineGame, AfterACrashTheReporterShowsABoxOnTheDisplay) {
     return RegexSearch(tree, "(0x[0-9a-f]+) \"Ovrel Tamsk stopped\"", &groups) ? std::stoul(groups[1], nullptr, 16)
                                                                              : 0ul;
   };
+  using namespace std::chrono_literals;
   unsigned long box = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while ((box = find_box()) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_NE(box, 0ul) << "no box\n" << run.Log();
-  // Dismissed, it goes; so does the reporter. A close sent before the box reads its events can go unseen, so
-  // it is sent again until the box is gone; a box that stays is killed, so no reporter outlives the test.
-  bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline) {
-    CloseWindowLikeWindowManager(box);
-    for (int i = 0; i < 10 && !gone; i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      gone = find_box() == 0;
-    }
-  }
+  ASSERT_TRUE(test_support::WaitUntil([&] { return (box = find_box()) != 0; }, test_support::kDeadline, 50ms))
+      << "no box\n" << run.Log();
+  // Closed once it is on the screen, as a person would; then it goes, and so does the reporter. A box that stays
+  // is killed, so no reporter outlives the test.
+  auto viewable = [&] {
+    std::string info;
+    RunProgram({"xwininfo", "-id", std::to_string(box)}, &info);
+    return info.find("Map State: IsViewable") != std::string::npos;
+  };
+  EXPECT_TRUE(test_support::WaitUntil(viewable, test_support::kDeadline, 50ms)) << "the box never showed";
+  EXPECT_TRUE(CloseWindowLikeWindowManager(box));
+  const bool gone = test_support::WaitUntil([&] { return find_box() == 0; }, test_support::kDeadline, 50ms);
   if (!gone) RunProgram({"xdotool", "windowkill", std::to_string(box)});
   EXPECT_TRUE(gone) << "the box stays";
   EXPECT_TRUE(fs::exists(config + "/Ovrel Tamsk/crashes"));

@@ -164,23 +164,24 @@ TEST(Display, HeadlessRunsDrawsAndTakesScreenshots) {
   }
 }
 
-// A game that draws only 2-D may do without a depth buffer.
+// A game that draws only 2-D may do without a depth buffer; one that draws 3-D may ask for more than the default.
 TEST(Display, TheDepthBitsFlagSetsTheWindowsDepthBuffer) {
   const struct {
     const char* flag;
     const char* seen;
-  } cases[] = {{"--depth-bits=16", "depth: 16 bits or more"}, {"--depth-bits=0", "depth: 0 bits"}};
+  } cases[] = {{"", "depth: 16 bits"}, {"--depth-bits=24", "depth: 24 bits"}, {"--depth-bits=0", "depth: 0 bits"}};
   for (const auto& c : cases) {
     EngineRun run;
     NoDisplay(run);
     run.Standard(R"(
       function UI_Loop()
-        local bits = gl.Get("DEPTH_BITS")
-        print(bits >= 16 and "depth: 16 bits or more" or ("depth: " .. bits .. " bits"))
+        print("depth: " .. gl.Get("DEPTH_BITS") .. " bits")
         TriggerExit()
       end
     )");
-    run.Start({"--headless", c.flag});
+    std::vector<std::string> args{"--headless"};
+    if (*c.flag) args.push_back(c.flag);
+    run.Start(args);
     ASSERT_EQ(run.Wait(), 0) << run.Log();
     EXPECT_EQ(CountMessages(run.Log(), c.seen), 1) << c.flag << "\n" << run.Log();
   }
@@ -263,7 +264,7 @@ TEST(Signals, ASecondSignalWhileShuttingDownEndsAtOnce) {
 
 // Waits until a finished report folder (one holding report.txt, renamed from its ".partial" name) is there.
 std::string WaitForReport(const std::string& crashes) {
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kDeadline;
   while (std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(crashes, error))
@@ -344,7 +345,7 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_TRUE(RegexSearch(report, "Native stack trace:\n  [0-9a-f]{16}\n")) << report;
   EXPECT_TRUE(RegexSearch(report, "^  LuaJIT 2\\.")) << report;
   // The reporter prints the folder once it is complete; it outlives the engine, so the line may come later.
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kDeadline;
   while (!HasLineWith(run.Log(), "Crash report: ") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(HasLineWith(run.Log(), "Crash report: " + folder)) << run.Log();

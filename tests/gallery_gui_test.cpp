@@ -1,29 +1,19 @@
-// The widget gallery end to end: the real program under the display, driven by xdotool, read through the lines
-// it writes to standard error.
-#include <fcntl.h>
+// The widget gallery end to end: the real program under the display (a ChildProgram), driven by xdotool, read
+// through the lines it writes to standard error. Each input is sent once, after the gallery has logged that its
+// window has the focus.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "HeldKeys.h"
-#include "host_test_support.h"
-
-extern char** environ;
+#include "support/ChildProgram.h"
 
 namespace {
 
-using host_test::ReadFile;
-using host_test::SplitLines;
+using test_support::Lines;
 
 const std::string kGallery = ZERBO_BINARY_DIR "/examples/gallery/gallery";
 
@@ -33,103 +23,51 @@ struct Rect {
   int CenterY() const { return y + height / 2; }
 };
 
-int Spawn(std::vector<std::string> args, const std::string& output = "") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
-  }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
-
-// Runs a program to its end; its exit code, -1 when it could not run, died of a signal or had to be killed after
-// a minute (xdotool waiting for a window that is gone).
-int RunProgram(std::vector<std::string> args) {
-  pid_t pid = Spawn(std::move(args));
-  if (pid < 0) return -1;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // One run of the gallery.
-class Gallery {
+class Gallery : public test_support::ChildProgram {
  public:
-  Gallery() : log_(host_test::MakeTempDir() + "/gallery.log") {}
-  ~Gallery() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  Gallery() : ChildProgram(kGallery, "Widget gallery") {}
 
   void Start() {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "this test needs an X display (DISPLAY)";
-    host_test::ReleaseHeldKeys();  // whatever an earlier test left down
-    pid_ = Spawn({kGallery}, log_);
-    ASSERT_GT(pid_, 0);
+    ChildProgram::Start();
   }
 
   // The end of everything it wrote, for failure messages.
   std::string Tail() const {
-    std::string text = ReadFile(log_);
+    std::string text = Log();
     return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
   }
 
   // The gallery's own lines (the library's log lines start with "[").
-  std::vector<std::string> Lines() const {
+  std::vector<std::string> OwnLines() const {
     std::vector<std::string> lines;
-    for (const std::string& line : SplitLines(ReadFile(log_)))
+    for (const std::string& line : Lines(Log()))
       if (!line.empty() && line[0] != '[') lines.push_back(line);
     return lines;
   }
   bool Has(const std::function<bool(const std::string&)>& match) const {
-    for (const std::string& line : Lines())
+    for (const std::string& line : OwnLines())
       if (match(line)) return true;
     return false;
   }
   bool HasLine(const std::string& text) const {
     return Has([&](const std::string& line) { return line == text; });
   }
-
-  // Waits for a condition with a deadline.
-  bool WaitFor(const std::function<bool()>& condition, int seconds = 30) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline || HasExited()) return condition();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+  // Waits for one of its own lines, with a deadline.
+  bool WaitForOwnLine(const std::function<bool(const std::string&)>& match) {
+    return WaitForLog([&](const std::string&) { return Has(match); });
   }
-
-  // Does the action until the condition holds: the step that sees the window gain the focus drops its input,
-  // so the first try may go unnoticed.
-  bool Until(const std::function<void()>& action, const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 4; attempt++) {
-      action();
-      if (WaitFor(condition, 5)) return true;
-    }
-    return false;
+  bool WaitForOwnLine(const std::string& text) {
+    return WaitForOwnLine([&](const std::string& line) { return line == text; });
+  }
+  bool WaitFor(const std::function<bool()>& condition) {
+    return WaitForLog([&](const std::string&) { return condition(); });
   }
 
   std::map<std::string, Rect> Widgets() const {
     std::map<std::string, Rect> widgets;
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : OwnLines()) {
       std::istringstream in(line);
       std::string word, name;
       Rect r;
@@ -138,54 +76,11 @@ class Gallery {
     return widgets;
   }
 
-  // xdotool addressing the gallery's window: focused first, then the commands.
-  // A key that ends the program may leave xdotool no window to send its release to: may_fail then.
-  void OnWindow(std::vector<std::string> commands, bool may_fail = false) {
-    std::vector<std::string> args{"xdotool", "search", "--sync",      "--all", "--pid", std::to_string(pid_),
-                                  "--name",  "Widget gallery", "windowfocus", "--sync", "%1"};
-    args.insert(args.end(), commands.begin(), commands.end());
-    int result = RunProgram(args);
-    if (result != 0) host_test::ReleaseHeldKeys();  // what the failed command line left down
-    if (!may_fail) {
-      EXPECT_EQ(result, 0) << "xdotool failed";
-    }
-  }
+  // xdotool addressing the gallery's window.
+  void OnWindow(std::vector<std::string> commands) { Xdotool(commands); }
   void MoveTo(int x, int y) { OnWindow({"mousemove", "--window", "%1", std::to_string(x), std::to_string(y)}); }
   // Buttons and the wheel as real devices press them, wherever the pointer is.
-  void Mouse(std::vector<std::string> commands) {
-    commands.insert(commands.begin(), "xdotool");
-    EXPECT_EQ(RunProgram(commands), 0) << "xdotool failed";
-  }
-
-  // Presses Escape until the gallery ends (the step that sees a focus change drops its input); the exit code,
-  // -1 for a signal or a timeout.
-  int Quit() {
-    for (int attempt = 0; attempt < 4; attempt++) {
-      OnWindow({"key", "Escape"}, true);
-      if (WaitFor([this] { return HasExited(); }, 10)) break;
-    }
-    return Wait();
-  }
-
-  // The exit code, -1 for a signal or a timeout.
-  int Wait() {
-    if (!WaitFor([this] { return HasExited(); })) return -1;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
-
- private:
-  bool HasExited() {
-    if (pid_ <= 0) return true;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-      pid_ = 0;
-      return true;
-    }
-    return false;
-  }
-
-  std::string log_;
-  pid_t pid_ = 0;
-  int status_ = 0;
+  void Mouse(std::vector<std::string> commands) { XdotoolAnywhere(commands); }
 };
 
 TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
@@ -208,48 +103,37 @@ TEST(Gallery, ListsItsWidgetsAndReportsWhatTheUserDoes) {
 
   // A click on a button.
   const Rect& alpha = widgets["alpha"];
-  EXPECT_TRUE(gallery.Until(
-      [&] {
-        gallery.MoveTo(alpha.CenterX(), alpha.CenterY());
-        gallery.Mouse({"click", "1"});
-      },
-      [&] { return gallery.HasLine("pressed alpha"); }));
+  gallery.MoveTo(alpha.CenterX(), alpha.CenterY());
+  gallery.Mouse({"click", "1"});
+  EXPECT_TRUE(gallery.WaitForOwnLine("pressed alpha")) << gallery.Tail();
 
   // A drag of the slider's tab from its start to the middle of the track. The bar's buttons are as long as the
   // bar is thick, so the tab starts one thickness in. The button stays down until the gallery reports the move:
   // events that reach a slow program together could otherwise end the drag before it saw the pointer move.
   const Rect& slider = widgets["slider"];
-  auto moved = [&] {
-    return gallery.Has([](const std::string& line) { return line.rfind("slider slider ", 0) == 0; });
-  };
-  ASSERT_TRUE(gallery.Until(
-      [&] {
-        gallery.Mouse({"mouseup", "1"});  // what an unnoticed attempt left held
-        gallery.MoveTo(slider.x + slider.height + 3, slider.CenterY());
-        gallery.Mouse({"mousedown", "1"});
-        gallery.MoveTo(slider.CenterX(), slider.CenterY());
-      },
-      moved));
+  gallery.MoveTo(slider.x + slider.height + 3, slider.CenterY());
+  gallery.Mouse({"mousedown", "1"});
+  gallery.MoveTo(slider.CenterX(), slider.CenterY());
+  ASSERT_TRUE(gallery.WaitForOwnLine([](const std::string& line) { return line.rfind("slider slider ", 0) == 0; }))
+      << gallery.Tail();
   gallery.Mouse({"mouseup", "1"});
   std::string last;
-  for (const std::string& line : gallery.Lines())
+  for (const std::string& line : gallery.OwnLines())
     if (line.rfind("slider slider ", 0) == 0) last = line;
   int value = std::stoi(last.substr(14));
   EXPECT_GT(value, 30);
   EXPECT_LT(value, 60);
 
   // A hot key presses its button wherever the focus is.
-  EXPECT_TRUE(gallery.Until([&] { gallery.OnWindow({"key", "g"}); },
-                            [&] { return gallery.HasLine("pressed gamma"); }));
+  gallery.OnWindow({"key", "g"});
+  EXPECT_TRUE(gallery.WaitForOwnLine("pressed gamma")) << gallery.Tail();
 
   // The wheel over the text scrolls it.
   const Rect& text = widgets["text"];
-  EXPECT_TRUE(gallery.Until(
-      [&] {
-        gallery.MoveTo(text.CenterX(), text.CenterY());
-        gallery.Mouse({"click", "5"});
-      },
-      [&] { return gallery.Has([](const std::string& line) { return line.rfind("scrolled text ", 0) == 0; }); }));
+  gallery.MoveTo(text.CenterX(), text.CenterY());
+  gallery.Mouse({"click", "5"});
+  EXPECT_TRUE(gallery.WaitForOwnLine([](const std::string& line) { return line.rfind("scrolled text ", 0) == 0; }))
+      << gallery.Tail();
 
   // Escape ends it.
   EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
@@ -268,16 +152,13 @@ TEST(Gallery, TypingMenusAndDialogsAreReported) {
   }));
   std::map<std::string, Rect> widgets = gallery.Widgets();
 
-  // Typing over the string prompt's whole text. Selecting it all first makes a retry type the same again.
+  // Typing over the string prompt's whole text.
   const Rect& name = widgets["name"];
-  ASSERT_TRUE(gallery.Until(
-      [&] {
-        gallery.MoveTo(name.CenterX(), name.CenterY());
-        gallery.Mouse({"click", "1"});
-        gallery.OnWindow({"key", "End", "shift+Home"});
-        gallery.OnWindow({"type", "Bob"});
-      },
-      [&] { return gallery.HasLine("prompt name Bob"); }));
+  gallery.MoveTo(name.CenterX(), name.CenterY());
+  gallery.Mouse({"click", "1"});
+  gallery.OnWindow({"key", "End", "shift+Home"});
+  gallery.OnWindow({"type", "Bob"});
+  ASSERT_TRUE(gallery.WaitForOwnLine("prompt name Bob")) << gallery.Tail();
   EXPECT_FALSE(gallery.HasLine("pressed beta")) << "a letter typed into a prompt pressed a button";
 
   // The integer prompt keeps its upper limit of 100.
@@ -286,7 +167,7 @@ TEST(Gallery, TypingMenusAndDialogsAreReported) {
   gallery.Mouse({"click", "1"});
   gallery.OnWindow({"key", "End", "shift+Home"});
   gallery.OnWindow({"type", "500"});
-  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("prompt level 100"); }));
+  EXPECT_TRUE(gallery.WaitForOwnLine("prompt level 100")) << gallery.Tail();
   EXPECT_FALSE(gallery.HasLine("prompt level 500"));
 
   // A menu item out of view, chosen by its first letter and confirmed with Enter.
@@ -295,24 +176,24 @@ TEST(Gallery, TypingMenusAndDialogsAreReported) {
   gallery.Mouse({"click", "1"});
   gallery.OnWindow({"key", "K"});
   gallery.OnWindow({"key", "Return"});
-  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("menu fruit Kiwi"); }));
+  EXPECT_TRUE(gallery.WaitForOwnLine("menu fruit Kiwi")) << gallery.Tail();
 
   // A string dialog: typed into and confirmed with Enter.
   const Rect& string = widgets["string"];
   gallery.MoveTo(string.CenterX(), string.CenterY());
   gallery.Mouse({"click", "1"});
-  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed string"); }));
+  ASSERT_TRUE(gallery.WaitForOwnLine("pressed string")) << gallery.Tail();
   gallery.OnWindow({"type", "Zed"});
   gallery.OnWindow({"key", "Return"});
-  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog string Zed"); }));
+  EXPECT_TRUE(gallery.WaitForOwnLine("dialog string Zed")) << gallery.Tail();
 
   // A yes/no dialog answered by its hot key N.
   const Rect& yesno = widgets["yesno"];
   gallery.MoveTo(yesno.CenterX(), yesno.CenterY());
   gallery.Mouse({"click", "1"});
-  ASSERT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("pressed yesno"); }));
+  ASSERT_TRUE(gallery.WaitForOwnLine("pressed yesno")) << gallery.Tail();
   gallery.OnWindow({"key", "n"});
-  EXPECT_TRUE(gallery.WaitFor([&] { return gallery.HasLine("dialog yesno 1"); }));
+  EXPECT_TRUE(gallery.WaitForOwnLine("dialog yesno 1")) << gallery.Tail();
 
   EXPECT_EQ(gallery.Quit(), 0) << gallery.Tail();
 }

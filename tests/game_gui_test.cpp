@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -23,6 +24,7 @@
 #include "Vell/VellWindow.h"
 #include "core.h"
 #include "host_test_support.h"
+#include "support/HeldKeys.h"
 
 extern char** environ;
 
@@ -47,7 +49,8 @@ class GameRun : public engine_test::EngineRun {
   // OpenAL Soft's wave backend writes the device's real-time mix to mix_path.
   void SoundDevice(const std::string& mix_path) {
     std::string conf = config_ + "/alsoft.conf";
-    WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\n[wave]\nfile=" + mix_path + "\n");
+    WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\n[wave]\nfile=" +
+                        mix_path + "\n");
     SetEnv("ALSOFT_CONF", conf);
   }
   std::string ScoresPath() const { return config_ + "/Ovrel Tamsk/glowbreak-scores.txt"; }
@@ -57,28 +60,18 @@ class GameRun : public engine_test::EngineRun {
     EXPECT_EQ(found.size(), 1u) << prefix << "\n" << Log();
     return found.size() == 1 ? found[0] : "";
   }
-  // Presses a key (an xdotool key name) until the log holds count lines starting with line. A key can be lost:
-  // the frame in which the window sees a focus change drops its input, and on a busy display the focus that
-  // xdotool gives first may land in the key's frame. False when the line never comes.
+  // Presses a key (an xdotool key name) once, after the window has the focus, and waits until the log holds
+  // count lines starting with line. False when they do not come.
   bool Press(const std::string& key, const std::string& line, size_t count = 1) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Xdotool({"key", key}, true);
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (Messages(Log(), line).size() >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    return false;
+    Xdotool({"key", key});
+    return WaitForLog([&](const std::string& log) { return Messages(log, line).size() >= count; });
   }
-  // Presses Escape until the game has ended; its exit code, -1 when it does not end. A game that ignores the
-  // key is then asked to stop by signal, so the log tells a lost key (it stops) from a stuck engine (it does not).
+  // Presses Escape once and waits for the game to end; its exit code, -1 when it does not end. A game that
+  // ignores the key is then asked to stop by signal, so the log tells an ignored key (it stops) from a stuck
+  // engine (it does not).
   int Quit() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Xdotool({"key", "Escape"}, true);
-      int code = Wait(std::chrono::seconds(10));
-      if (code != -1) return code;
-    }
+    int code = ChildProgram::Quit("Escape");
+    if (code != -1) return code;
     Signal(SIGTERM);
     ADD_FAILURE() << "Escape did not end the game; after SIGTERM it "
                   << (Wait(std::chrono::seconds(30)) == -1 ? "still runs" : "ended");
@@ -113,13 +106,12 @@ TEST(Game, KeyboardAndMouseFromTitleToQuit) {
   run.Start();
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
   ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
-  // The paddle follows the mouse only when it moves, and the pointer may already rest where an earlier run
-  // left it: it goes elsewhere first.
-  for (int attempt = 0; attempt < 3 && Messages(run.Log(), "game: launch").empty(); ++attempt) {
-    run.Xdotool({"mousemove", "--window", "%1", "700", "400", "sleep", "0.3", "mousemove", "--window", "%1", "300",
-                 "400", "sleep", "0.3", "click", "1"});
-    run.WaitFor("game: launch from x");
-  }
+  // The paddle follows the mouse when the game's frame sees it moved, and the pointer may already rest where an
+  // earlier run left it: it goes elsewhere first. The click launches from where the paddle was in the frame
+  // before its own, so the three are paced a second apart, frames enough for the slowest build.
+  run.Xdotool({"mousemove", "--window", "%1", "700", "400", "sleep", "1", "mousemove", "--window", "%1", "300",
+               "400", "sleep", "1", "click", "1"});
+  ASSERT_TRUE(run.WaitFor("game: launch from x")) << run.Log();
   EXPECT_EQ(run.Only("game: launch from x"), "game: launch from x 300");
   const std::pair<const char*, const char*> steps[] = {
       {"Return", "game: paused"},  {"minus", "sound: volume 4/8"},      {"m", "sound: music off"},
@@ -269,27 +261,26 @@ TEST(Game, MusicPlaysAndStopsOnItsKey) {
   auto mix_bytes = [&] { return fs::exists(mix_path) ? fs::file_size(mix_path) : 0; };
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
   uintmax_t title_at = mix_bytes();  // the music started just before
-  auto wait_for_bytes = [&](uintmax_t bytes) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (mix_bytes() < bytes && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return mix_bytes() >= bytes;
-  };
-  constexpr uintmax_t kSecond = 44100 * 2 * 2;  // at least: 16-bit stereo (float samples are twice that)
+  auto wait_for_bytes = [&](uintmax_t bytes) { return test_support::WaitUntil([&] { return mix_bytes() >= bytes; }); };
+  constexpr uintmax_t kSecond = 44100 * 2 * 2;  // 16-bit stereo
   ASSERT_TRUE(wait_for_bytes(title_at + 2 * kSecond));
   ASSERT_TRUE(run.Press("m", "sound: music off")) << run.Log();
   uintmax_t off_at = mix_bytes();
-  ASSERT_TRUE(wait_for_bytes(off_at + kSecond));
+  ASSERT_TRUE(wait_for_bytes(off_at + 2 * kSecond));
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_TRUE(Messages(run.Log(), "Sound is unavailable").empty()) << run.Log();
 
   sound_test::Mix mix = sound_test::ReadMix(mix_path);
   ASSERT_GT(mix.rate, 0);
+  // The mean level of an interval, which must hold half a second of the mix at least: a check on less (or on
+  // nothing) would pass whatever was heard.
   auto rms = [&](double from_s, double to_s) {
     double sum = 0;
     int blocks = 0;
     for (int b = int(from_s * 100); b < int(to_s * 100) && b < mix.Blocks(); ++b, ++blocks) sum += mix.BlockRms(b);
-    return blocks ? sum / blocks : 0;
+    EXPECT_GE(blocks, 50) << "an interval of the mix too short to judge: " << from_s << " to " << to_s << " s of "
+                          << mix.Blocks() / 100.0 << " s";
+    return blocks ? sum / blocks : std::nan("");
   };
   // Where the key was in the mix, by the share of the file written then.
   double seconds = double(mix.left.size()) / mix.rate;
@@ -336,7 +327,7 @@ TEST(Game, JoystickStartsSteersAndPauses) {
     SDL_UnlockJoysticks();
   };
   // Foreground devices report only while the window has the focus.
-  host_test::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
+  test_support::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
   std::string pid = std::to_string(getpid());
   const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
                          "windowfocus", "--sync", "%1", nullptr};

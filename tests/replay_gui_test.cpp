@@ -73,12 +73,17 @@ TEST(Replay, ARunDrivenWithXdotoolReplaysExactlyTwice) {
   record.Standard(kWatchingStage);
   record.Start({"--record=" + recording, "level", "two words"});
   ASSERT_TRUE(record.WaitFor("ready")) << record.Log();
+  // Input spread over frames (the pauses between its parts are pacing, not waiting for anything), then F12; the
+  // rest goes once the reloaded scripts have their state back, and Escape once they have seen it.
   record.Xdotool({"mousemove", "--window", "%1", "200", "150", "sleep", "0.1", "key", "a", "sleep", "0.1",
                   "keydown", "shift", "key", "b", "keyup", "shift", "click", "1", "sleep", "0.1",
                   "mousemove", "--window", "%1", "500", "400", "click", "4", "click", "4", "click", "5",
-                  "sleep", "0.1", "key", "F12", "sleep", "0.3", "mousedown", "3", "mousemove", "--window", "%1",
-                  "600", "300", "mouseup", "3", "key", "a", "a", "sleep", "0.2", "key", "Escape"},
-                 true);
+                  "sleep", "0.1", "key", "F12"});
+  ASSERT_TRUE(record.WaitFor("seen restored ")) << record.Log();
+  record.Xdotool({"mousedown", "3", "mousemove", "--window", "%1", "600", "300", "mouseup", "3", "key", "a", "a"});
+  auto third_a = [](const std::string& log) { return Messages(log, "seen key a [a] press").size() >= 3; };
+  ASSERT_TRUE(record.WaitForLog(third_a)) << record.Log();
+  record.Quit("Escape");  // the key's release may find the window gone
   ASSERT_EQ(record.Wait(), 0) << record.Log();
   const std::string recorded_log = record.Log();
   const std::vector<std::string> recorded = Seen(recorded_log);
@@ -167,7 +172,7 @@ TEST(Replay, ACrashLeavesARecordingBesideTheDumpThatCrashesTheSameWay) {
   run.UseExecutable(EngineWithoutReporter());
   run.Start({"--report", "--record=" + recording});
   ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
-  run.Xdotool({"key", "a", "sleep", "0.2", "key", "b"}, true);
+  run.Xdotool({"key", "a", "key", "b"}, true);  // the crash may end the run before b's release
   EXPECT_EQ(run.Wait(), 1);
   const std::string log = run.Log();
   std::vector<std::string> crash;

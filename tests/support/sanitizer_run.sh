@@ -21,11 +21,25 @@ only_the_checker_crashed() {
   fi
 }
 
+# With ZERBO_LEAK_SUMMARY naming a file, each run adds a line to it, and a line for each suppression the leak
+# checker used (LSAN_OPTIONS=print_suppressions=1 prints them): scripts/test.sh sums them up after the run.
+note_suppressions() {
+  [[ -n "${ZERBO_LEAK_SUMMARY:-}" ]] || return 0
+  local program
+  program=$(basename "$1")
+  {
+    echo "run $program"
+    awk -v program="$program" '/^Suppressions used:/ {on = 1; next} on && /^-+$/ {on = 0} on && $1 ~ /^[0-9]+$/ {
+      print "suppressed", program, $1, $2, $3 }' "$err"
+  } >>"$ZERBO_LEAK_SUMMARY"
+}
+
 for attempt in 1 2 3; do
   "$@" >"$out" 2>"$err"
   rc=$?
   cat "$out"
   cat "$err" >&2
+  note_suppressions "$1"
   if [[ $rc -ne 0 && $attempt -lt 3 ]] && only_the_checker_crashed "$@"; then
     echo "sanitizer_run: every test passed and only the leak checker crashed (above); running the program again" >&2
     continue

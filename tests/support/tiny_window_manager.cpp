@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -47,10 +48,10 @@ TinyWindowManager::TinyWindowManager() : state_(new State) {}
 
 TinyWindowManager::~TinyWindowManager() { Stop(); }
 
-bool TinyWindowManager::Start() {
+std::string TinyWindowManager::Start() {
   State& s = *state_;
   s.display = XOpenDisplay(nullptr);
-  if (!s.display) return false;
+  if (!s.display) return std::string("cannot open the display ") + (getenv("DISPLAY") ? getenv("DISPLAY") : "(none)");
   gRedirectRefused = false;
   XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent* error) {
     if (error->error_code == BadAccess) gRedirectRefused = true;
@@ -62,7 +63,7 @@ bool TinyWindowManager::Start() {
   if (gRedirectRefused) {
     XCloseDisplay(s.display);
     s.display = nullptr;
-    return false;
+    return "another window manager runs on this display";
   }
   s.change_state = XInternAtom(s.display, "WM_CHANGE_STATE", False);
   s.decoy = XCreateSimpleWindow(s.display, DefaultRootWindow(s.display), 0, 0, 64, 64, 0, 0, 0);
@@ -70,7 +71,7 @@ bool TinyWindowManager::Start() {
   XSync(s.display, False);
   s.stop = false;
   s.thread = std::thread([&s] { s.Run(); });
-  return true;
+  return "";
 }
 
 void TinyWindowManager::Stop() {

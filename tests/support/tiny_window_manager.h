@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 class TinyWindowManager {
  public:
@@ -16,9 +17,9 @@ class TinyWindowManager {
   TinyWindowManager(const TinyWindowManager&) = delete;
   TinyWindowManager& operator=(const TinyWindowManager&) = delete;
 
-  // False when another window manager already runs on the display. Call before SDL starts: it sets the
-  // process's X error handler for a moment.
-  bool Start();
+  // "" once it runs; else why not: the display cannot be opened, or another window manager already runs on it.
+  // Call before SDL starts: it sets the process's X error handler for a moment.
+  std::string Start();
   void Stop();
   // The X window of its own.
   unsigned long Decoy() const;
