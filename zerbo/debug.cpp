@@ -10,6 +10,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -183,9 +184,9 @@ std::string FindReporter() {
   const std::string executable = GetExecutablePath();
   const size_t slash = executable.find_last_of('/');
   if (slash != std::string::npos) {
-    const std::string folder = executable.substr(0, slash + 1);
-    for (const std::string& candidate : {folder + kReporterName, folder + ZERBO_BIN_TO_LIBEXEC "/" + kReporterName})
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    const std::filesystem::path folder = executable.substr(0, slash + 1);
+    for (const std::filesystem::path& candidate : {folder / kReporterName, folder / ZERBO_BIN_TO_LIBEXEC / kReporterName})
+      if (access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
   }
   return kReporterName;
 }
