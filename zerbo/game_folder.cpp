@@ -344,8 +344,11 @@ int PrepareGameFolder(int argc, char** argv) {
   // The settings that name the game are checked before anything starts, so a mistake there is one clear line.
   SetFlagSettingsFile(GetSettingsFile());
   PreviewFlags(argc, argv);
-  if (gFlagGameSetBy == kFlagSettingsFile || gFlagNewSetBy == kFlagSettingsFile)
-    return Refuse(GetSettingsFile() + ": \"game\" and \"new\" are for the command line, not the settings file");
+  if (gFlagGameSetBy == kFlagSettingsFile || gFlagNewSetBy == kFlagSettingsFile) {
+    std::error_code error;
+    const std::string settings = fs::absolute(GetSettingsFile(), error).lexically_normal().string();
+    return Refuse(settings + ": \"game\" and \"new\" are for the command line, not the settings file");
+  }
   if (gFlagTitleSetBy != kFlagDefault) {
     const std::string problem = TitleProblem(gFlagTitle);
     if (!problem.empty()) return Refuse("title \"" + gFlagTitle + "\" refused: " + problem);
