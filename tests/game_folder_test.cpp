@@ -82,15 +82,18 @@ TEST(GameFolder, RunsFromAnyWorkingDirectoryOnTheEnginesFilesWhereItHasNone) {
     EXPECT_EQ(ReadFile(game + "/ran-here.txt"), "yes");
     EXPECT_EQ(Messages(log, "path: " + game).size(), 1u) << log;
     EXPECT_TRUE(fs::exists(run.dir() + "/run.rec")) << log;
-    EXPECT_TRUE(RegexSearch(log, "stage: saved is a table, text [1-9][0-9]* wide")) << log;
+    // The engine's wrap layer keeps `saved`; the test's own has none.
+    const bool engine_wrap = c.from_engine.find("wrap.lua") != std::string::npos;
+    EXPECT_TRUE(RegexSearch(log, std::string("stage: saved is a ") + (engine_wrap ? "table" : "nil") +
+                                     ", text [1-9][0-9]* wide"))
+        << log;
     const std::vector<std::string> lines = Messages(log, "from the engine (");
     if (c.from_engine.empty()) {
       EXPECT_TRUE(lines.empty()) << log;
     } else {
       EXPECT_EQ(lines, std::vector<std::string>{"from the engine (" + kEngineFiles + "): " + c.from_engine}) << log;
     }
-    // A wrap layer of the game's own is the one that runs.
-    EXPECT_EQ(Messages(log, "wrap_init: ").size(), c.from_engine.find("wrap.lua") == std::string::npos ? 1u : 0u);
+    EXPECT_EQ(Messages(log, "wrap_init: ").size(), engine_wrap ? 0u : 1u) << "the game's own wrap layer runs";
   }
 }
 

@@ -342,13 +342,15 @@ int PrepareGameFolder(int argc, char** argv) {
   }
 
   // The settings that name the game are checked before anything starts, so a mistake there is one clear line.
+  // The settings file alone first: the command line would hide a "game" line there.
   SetFlagSettingsFile(GetSettingsFile());
-  PreviewFlags(argc, argv);
+  PreviewFlags(1, argv);
   if (gFlagGameSetBy == kFlagSettingsFile || gFlagNewSetBy == kFlagSettingsFile) {
     std::error_code error;
     const std::string settings = fs::absolute(GetSettingsFile(), error).lexically_normal().string();
     return Refuse(settings + ": \"game\" and \"new\" are for the command line, not the settings file");
   }
+  PreviewFlags(argc, argv);
   if (gFlagTitleSetBy != kFlagDefault) {
     const std::string problem = TitleProblem(gFlagTitle);
     if (!problem.empty()) return Refuse("title \"" + gFlagTitle + "\" refused: " + problem);
