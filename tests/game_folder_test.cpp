@@ -251,7 +251,8 @@ TEST(Title, ATitleThatCannotNameAFolderIsRefusedWithTheReason) {
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
-      {"title=a/b\n", {}, "title \"a/b\" refused: a title cannot hold \"/\" (it names the game's configuration folder)"},
+      {"title=a/b\n", {},
+       "title \"a/b\" refused: a title cannot hold \"/\" (it names the game's configuration folder)"},
       {"title=\n", {}, "title \"\" refused: a title cannot be empty"},
       {"title=.\n", {}, "title \".\" refused: a title cannot be \".\" or \"..\" (it names the game's configuration "
                         "folder)"},

@@ -185,7 +185,8 @@ std::string FindReporter() {
   const size_t slash = executable.find_last_of('/');
   if (slash != std::string::npos) {
     const std::filesystem::path folder = executable.substr(0, slash + 1);
-    for (const std::filesystem::path& candidate : {folder / kReporterName, folder / ZERBO_BIN_TO_LIBEXEC / kReporterName})
+    for (const std::filesystem::path& candidate :
+         {folder / kReporterName, folder / ZERBO_BIN_TO_LIBEXEC / kReporterName})
       if (access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
   }
   return kReporterName;

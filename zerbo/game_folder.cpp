@@ -223,7 +223,8 @@ std::string TitleProblem(const std::string& title) {
   if (title.empty()) return "a title cannot be empty";
   if (title.find('/') != std::string::npos)
     return "a title cannot hold \"/\" (it names the game's configuration folder)";
-  if (title == "." || title == "..") return "a title cannot be \".\" or \"..\" (it names the game's configuration folder)";
+  if (title == "." || title == "..")
+    return "a title cannot be \".\" or \"..\" (it names the game's configuration folder)";
   return "";
 }
 
@@ -256,7 +257,8 @@ std::string MakeNewGame(const std::string& dir, const EngineFiles& files) {
       !ReadText(template_folder + "/README.md", &readme) || !ReadText(files.data + "/" + kSettingsFile, &settings))
     return "the engine's template is missing (" + template_folder + ")";
   std::string luarc = "{\n  \"runtime.version\": \"LuaJIT\"";
-  if (IsFile(files.doc + "/" + kStubs)) luarc += ",\n  \"workspace.library\": [" + JsonString(files.doc + "/" + kStubs) + "]";
+  const std::string stubs = files.doc + "/" + kStubs;
+  if (IsFile(stubs)) luarc += ",\n  \"workspace.library\": [" + JsonString(stubs) + "]";
   luarc += "\n}\n";
 
   // Everything is made in a hidden folder beside the target and renamed into place at the end, so a failure
