@@ -17,8 +17,9 @@
 # renderer's edge pixels and rounding differ: ask for a tolerance then, through the environment:
 # GOLDEN_CHANNEL_TOLERANCE (a pixel differs when a channel differs by more) and GOLDEN_PIXEL_SHARE (the
 # percentage of pixels that may differ), for example 16 and 0.1.
-# The engine: ZERBO_ENGINE (default build/release/ovrel of this checkout, built when missing), and the compare
-# tool beside it (golden_compare). Exit code 0 when every shot matches, 1 on a mismatch, 2 on a usage or run error.
+# The engine: ZERBO_ENGINE (default build/release/ovrel of this checkout, built when missing; a packaged game's
+# launcher runs its own game wherever GAME_DIR is), and the compare tool: ZERBO_COMPARE, else golden_compare
+# beside the engine. Exit code 0 when every shot matches, 1 on a mismatch, 2 on a usage or run error.
 set -euo pipefail
 
 usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -65,7 +66,7 @@ fi
 [[ "$frames" =~ ^[0-9]+(,[0-9]+)*$ ]] || { echo "golden.sh: --frames=$frames: expected frame numbers separated by commas" >&2; exit 2; }
 
 engine=${ZERBO_ENGINE:-$root/build/release/ovrel}
-compare=$(dirname "$engine")/golden_compare
+compare=${ZERBO_COMPARE:-$(dirname "$engine")/golden_compare}
 if [[ -z "${ZERBO_ENGINE:-}" && ( ! -x "$engine" || ! -x "$compare" ) ]]; then
   echo "== building the engine"
   cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -111,8 +111,9 @@ inline bool CloseWindowLikeWindowManager(unsigned long window) {
   return ok != 0;
 }
 
-// A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
-// whose crash must end the old way, without a report or a box on the display.
+// A copy of the executable with nothing beside it: no crash reporter (nor on a PATH without the build folder), for
+// runs whose crash must end the old way, without a report or a box on the display, and none of the engine's own
+// files (share/zerbo) for a game folder that lacks them.
 inline std::string EngineWithoutReporter() {
   static const std::string copy = [] {
     const std::string path = host_test::MakeTempDir() + "/ovrel";
@@ -144,6 +145,12 @@ class EngineRun : public test_support::ChildProgram {
     Write("data/stage.lua", stage);
   }
 
+  // No display of any kind, so that nothing can open a window by accident.
+  void NoDisplay() {
+    SetEnv("DISPLAY", std::nullopt);
+    SetEnv("WAYLAND_DISPLAY", std::nullopt);
+    SetEnv("SDL_VIDEODRIVER", std::nullopt);
+  }
   // Another copy of the executable (one without the reporter beside it).
   void UseExecutable(const std::string& path) { SetExecutable(path); }
   // Crashes write a dump and start the reporter (by default runs pass --noreport).

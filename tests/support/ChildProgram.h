@@ -55,6 +55,8 @@ class ChildProgram {
   void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
   void SetWorkingDirectory(std::string dir) { working_directory_ = std::move(dir); }
   void SetExecutable(std::string executable) { executable_ = std::move(executable); }
+  // The window's title, by which input finds it (a game's title setting names its window).
+  void SetWindowTitle(std::string title) { window_title_ = std::move(title); }
 
   // Starts the program with the arguments (after its name); a failure to start fails the test.
   void Start(const std::vector<std::string>& args = {});
