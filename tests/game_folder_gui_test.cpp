@@ -17,15 +17,15 @@ using host_test::RegexSearch;
 std::vector<int> SquareAfterReload(EngineRun& run, int reload) {
   std::vector<std::string> groups;
   std::string log;
-  auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::vector<int> at;
+  test_support::WaitUntil([&] {
     log = run.Log();
     const std::vector<std::string> lines = Messages(log, "restored: the square at ");
-    if ((int)lines.size() >= reload &&
-        RegexSearch(lines[reload - 1], "at ([0-9]+), ([0-9]+)$", &groups))
-      return {std::stoi(groups[1]), std::stoi(groups[2])};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    if ((int)lines.size() >= reload && RegexSearch(lines[reload - 1], "at ([0-9]+), ([0-9]+)$", &groups))
+      at = {std::stoi(groups[1]), std::stoi(groups[2])};
+    return !at.empty();
+  });
+  if (!at.empty()) return at;
   ADD_FAILURE() << "no reload " << reload << "\n" << log;
   return {-1, -1};
 }

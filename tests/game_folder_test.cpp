@@ -296,13 +296,12 @@ TEST(InstalledLayout, TheReporterInLibexecWritesIntoTheGamesOwnFolder) {
   EXPECT_EQ(Messages(run.Log(), prefix + "/libexec/zerbo/reporter").size(), 1u) << run.Log();
   const std::string crashes = config + "/Crashing Game/crashes";
   std::string report;
-  for (auto deadline = std::chrono::steady_clock::now() + kTimeout;
-       report.empty() && std::chrono::steady_clock::now() < deadline;
-       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-    if (!fs::exists(crashes)) continue;
-    for (const auto& entry : fs::directory_iterator(crashes))
+  test_support::WaitUntil([&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(crashes, error))
       if (entry.path().extension() != ".partial") report = ReadFile(entry.path().string() + "/report.txt");
-  }
+    return !report.empty();
+  });
   EXPECT_TRUE(RegexSearch(report, "^Crashing Game stopped: .*the bridge collapsed$")) << report << run.Log();
 }
 
