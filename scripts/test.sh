@@ -33,30 +33,56 @@ mkdir -p build
 ) >"$background_log" 2>&1 &
 background_pid=$!
 
-# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
-# -noreset the server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
-# come and go as clients all the time.
-xvfb_pid=""
+# Our own X servers, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
+# -noreset a server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
+# come and go as clients all the time. Two servers: the tests with windows take turns on a display (its focus and
+# pointer are shared), so each half of the tests gets a display of its own.
+xvfb_pids=()
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+  ((${#xvfb_pids[@]})) && kill "${xvfb_pids[@]}" 2>/dev/null
   [[ -n "${background_pid:-}" ]] && { pkill -P "$background_pid"; kill "$background_pid"; } 2>/dev/null
   true
 }
 trap cleanup EXIT
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-[[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
+displays=()
+for _ in 1 2; do
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pids+=($!)
+  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+  [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+  displays+=(":$(cat "$display_file")")
+  rm -f "$display_file"
+done
+export DISPLAY=${displays[0]}
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
-echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
+echo "== Xvfb on ${displays[*]} (at ${SECONDS}s)"
+
+# Runs a build's tests in two halves at once (every other test number), each on its own display, then the ones
+# that run alone; prints each half's output when it is done. A test that hangs fails on its own instead of
+# holding the whole run.
+run_tests() {
+  local dir=$1 timeout=$2
+  shift 2
+  local status=0 pids=() half
+  for half in 1 2; do
+    DISPLAY=${displays[half - 1]} ctest --test-dir "$dir" -I "$half,,2" -LE serial "$@" --output-on-failure \
+      --no-tests=error --timeout "$timeout" >"$dir/tests-half-$half.log" 2>&1 &
+    pids+=($!)
+  done
+  for half in 1 2; do
+    wait "${pids[half - 1]}" || status=1
+    echo "-- half $half of the tests"
+    cat "$dir/tests-half-$half.log"
+  done
+  echo "-- the tests that run alone"
+  ctest --test-dir "$dir" -L serial "$@" --output-on-failure --no-tests=error --timeout "$timeout" || status=1
+  return $status
+}
 
 echo "== release tests (at ${SECONDS}s)"
-# A test that hangs fails on its own instead of holding the whole run.
-ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
+run_tests build/release 300
 
 echo "== out of the build tree: install into a moved prefix, a project of its own on Vell, new games, Glowbreak packaged and replayed (at ${SECONDS}s)"
 tests/install/check.sh build/release
@@ -83,7 +109,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests (at ${SECONDS}s)"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+run_tests build/asan 600 -L unit
 
 echo "== ThreadSanitizer tests (the tests of code that runs threads) (at ${SECONDS}s)"
 # The software GL driver's worker threads and PulseAudio's synchronise in code the sanitizer cannot see, which
