@@ -197,7 +197,10 @@ void ChildProgram::Focus() {
   for (int attempt = 0; attempt < 3 && !LastFocusChangeIsIn(Log()); ++attempt) {
     std::vector<std::string> focus = Search();
     focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
-    ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window\n" << Log();
+    // The search finds the window as soon as it exists; focusing it fails (BadMatch) until it is mapped, which a
+    // slow start (the sanitizer build) can leave for a while. Taking the focus is the one thing retried.
+    const bool focused = WaitUntil([&] { return RunProgram(focus) == 0 || HasExited(); }, kDeadline, 50ms);
+    ASSERT_TRUE(focused && !HasExited()) << "xdotool could not focus the window\n" << Log();
     WaitForLog(LastFocusChangeIsIn, 10s);
   }
   ASSERT_TRUE(LastFocusChangeIsIn(Log())) << "the program never logged that its window has the focus\n" << Log();
