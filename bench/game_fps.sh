@@ -8,20 +8,16 @@ cd "$(dirname "$0")/.."
 bench=${1:-build/release/bench/game_fps_bench}
 [[ -x "$bench" ]] || { echo "no $bench: build the game_fps_bench target first" >&2; exit 1; }
 
-xvfb_pid=""
 config=$(mktemp -d)
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  zerbo_stop_xvfb 2>/dev/null || true
   rm -rf "$config"
 }
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
-  rm -f "$display_file"
+  # shellcheck source=../tests/support/xvfb.sh
+  source tests/support/xvfb.sh
+  zerbo_start_xvfb
 fi
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=nosuchbackend XDG_CONFIG_HOME="$config"
 export ZERBO_GAME_DIR="$PWD/game"

@@ -33,20 +33,17 @@ fi
 [[ -x /usr/bin/time ]] || { echo "vs_peer needs GNU time (/usr/bin/time, package time)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/vs_peer_XXXXXX)
-xvfb_pid=""
 cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  zerbo_stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-# Software GL for both; vblank_mode=0 turns Mesa's vertical sync off for both.
-export LIBGL_ALWAYS_SOFTWARE=1 vblank_mode=0 SDL_AUDIODRIVER=dummy
+# shellcheck source=../tests/support/xvfb.sh
+source "$root/tests/support/xvfb.sh"
+zerbo_start_xvfb --screen=1024x768x24 || exit 1
+# Software GL for both (the starter sets it); vblank_mode=0 turns Mesa's vertical sync off for both.
+export vblank_mode=0
 
 # One runtime folder per scene and engine. The engine gets the shipped script layer and font.
 scenes_dir=$root/bench/scenes

@@ -202,6 +202,7 @@ function Texture(name) end
 ---@field soundscached integer
 ---@field channelsplaying integer
 ---@field luamemory number
+---@field heapmemory integer
 
 ---A new table of the engine's counts; see the script API page.
 ---@return ZerboStats

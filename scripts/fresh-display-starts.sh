@@ -5,14 +5,16 @@
 # exits 1 if there was one. It also counts the starts whose first connection was refused: an X server with no
 # clients left resets, and a client that connects during the reset is turned away, so the engine tries once
 # more. Usage: scripts/fresh-display-starts.sh [N]
-#   ENGINE=path/to/ovrel tries another build; XVFB_ARGS="-noreset" starts the servers as scripts/test.sh does.
+#   ENGINE=path/to/ovrel tries another build; XVFB_ARGS="-noreset" starts the servers as scripts/test.sh does
+#   (tests/support/xvfb.sh starts them).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-50}
 engine=$(realpath "${ENGINE:-build/release/ovrel}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# shellcheck source=../tests/support/xvfb.sh
+source tests/support/xvfb.sh
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 game="$work/game"
@@ -40,16 +42,11 @@ LUA
 failures=0
 retried=0
 for i in $(seq "$runs"); do
-  display_file="$work/display"
-  : >"$display_file"
-  # shellcheck disable=SC2086
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp ${XVFB_ARGS:-} 3>"$display_file" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 200); do [[ -s "$display_file" ]] && break; sleep 0.05; done
-  if [[ ! -s "$display_file" ]]; then
-    echo "start $i: Xvfb did not start"; failures=$((failures + 1)); kill "$xvfb" 2>/dev/null; continue
+  reset=(--reset)
+  [[ "${XVFB_ARGS:-}" == *-noreset* ]] && reset=()
+  if ! zerbo_start_xvfb "${reset[@]}"; then
+    echo "start $i: Xvfb did not start"; failures=$((failures + 1)); continue
   fi
-  export DISPLAY=":$(cat "$display_file")"
 
   # The searching client is there before the engine connects, as in a test, and polls with a new connection
   # each time (as a test's repeated xdotool calls do), so the server keeps seeing its last client go.
@@ -67,8 +64,11 @@ for i in $(seq "$runs"); do
     echo "start $i on $DISPLAY: exit $status, window found: $([[ $found -eq 0 ]] && echo yes || echo no)"
     grep -E "cannot|Error at|SDL" "$work/log" | head -5
   fi
-  kill "$xvfb" 2>/dev/null
-  [[ -n "${NO_WAIT:-}" ]] || wait "$xvfb" 2>/dev/null
+  if [[ -n "${NO_WAIT:-}" ]]; then
+    kill "$ZERBO_XVFB_PID" 2>/dev/null
+  else
+    zerbo_stop_xvfb
+  fi
 done
 echo "starts whose first connection was refused (and tried once more): $retried"
 echo "$((runs - failures)) passed, $failures failed"

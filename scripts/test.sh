@@ -18,6 +18,7 @@ echo "== release build (at ${SECONDS}s)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
+<<<<<<< Updated upstream
 # The sanitizer builds take the processor time the release tests, the install check, the soak and the fuzzing
 # leave over (much of theirs is spent waiting on windows and child programs): at the lowest priority, so those
 # run as fast as alone.
@@ -82,6 +83,14 @@ run_tests() {
   ctest --test-dir "$dir" -L serial "$@" --output-on-failure --no-tests=error --timeout "$timeout" || status=1
   return $status
 }
+=======
+# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software.
+trap zerbo_stop_xvfb EXIT
+# shellcheck source=../tests/support/xvfb.sh
+source tests/support/xvfb.sh
+zerbo_start_xvfb
+echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
+>>>>>>> Stashed changes
 
 echo "== release tests (at ${SECONDS}s)"
 run_tests build/release 300

@@ -20,6 +20,7 @@
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
 #include "Vell/Stream.h"
+#include "support/Fonts.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DeathTestEnvironment : public ::testing::Environment {
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DeathTestEnvironment);
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVu = test_support::kDejaVuSans;
 
 // Every line logged in this process, still echoed to stderr.
 std::vector<std::string>& LoggedLines() {
@@ -920,7 +921,7 @@ TEST_F(FontBatchTest, ARendererPrintingOnlyThroughBatchesCompilesNoDisplayLists)
 }
 
 TEST_F(FontBatchTest, ABatchIsBuiltAgainOnlyForANewTextOrRenderer) {
-  FontFace* bold_face = FontFace::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+  FontFace* bold_face = FontFace::Load(InputStream(test_support::kDejaVuSansBold));
   ASSERT_NE(bold_face, nullptr);
   Font other(bold_face, true);
   TextRenderer* small = font->AddRef(12, 0);

@@ -12,6 +12,7 @@
 #include "Vell/Os.h"
 #include "Vell/Stream.h"
 #include "Vell/System.h"
+#include "support/Fonts.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class TestView : public FrameView {
 class FrameStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    font_ = Font::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    font_ = Font::Load(InputStream(test_support::kDejaVuSans));
     ASSERT_NE(font_, nullptr);
     gDeleted.clear();
   }

@@ -1,9 +1,12 @@
 // LuaGL_fuzz_gui_test: every gl function called many thousands of times with random argument kinds,
 // table shapes and enum names, under a real context. Lua errors are expected; memory errors and crashes
-// (caught by the sanitizer build) are not.
+// (caught by the sanitizer build) are not, nor is a call that holds the frame for a second, nor memory beyond
+// what the largest arguments the script passes can take.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "LuaGlFixture.h"
 
@@ -18,14 +21,12 @@ for name in pairs(gl) do names[#names + 1] = name end
 table.sort(names)
 
 local small = {-2, -1, 0, 1, 2, 3, 4, 5, 7, 8, 16, 33, 64, 0.5, -0.5, 1.5, 0 / 0, 255, 65535}
+-- Counts far beyond what is sensible, for every function.
 local big = {1e9, -1e9, 2 ^ 31 - 1, 2 ^ 31, 2 ^ 32 + 1, 2 ^ 53, 1 / 0, -1 / 0, 4096, 65537, 100000}
--- Every function also sees counts far beyond what is sensible, except DeleteLists: the driver walks its range
--- name by name, which takes minutes for 2^31 names but allocates nothing.
-local slow = {DeleteLists = true}
 local junk = {'', ',', ',,', 'X', 'blend', ' BLEND', 'BLEND ', '12', '0x0BE2', 'GL_BLEND', '\0', 'ENUM_ERROR'}
 
 local function number(fn)
-  if not slow[fn] and R(10) == 1 then return big[R(#big)] end
+  if R(10) == 1 then return big[R(#big)] end
   return small[R(#small)]
 end
 
@@ -80,11 +81,19 @@ end
 
 local reset = {'End', 'EndList', 'PopClientAttrib', 'PopAttrib'}
 local errors, calls = 0, 0
+local longest, longest_call = 0, ''
 for i = 1, CALLS do
   local fn = names[R(#names)]
   local args, n = {}, R(0, 8)
   for a = 1, n do args[a] = value(fn) end
+  local started = NOW()
   local ok = pcall(gl[fn], unpack(args, 1, n))
+  local took = NOW() - started
+  if took > longest then
+    local shown = {}
+    for a = 1, n do shown[a] = type(args[a]) == 'table' and ('table of ' .. #args[a]) or tostring(args[a]) end
+    longest, longest_call = took, fn .. '(' .. table.concat(shown, ', ') .. ')'
+  end
   calls = calls + 1
   if not ok then errors = errors + 1 end
   if i % 97 == 0 then
@@ -95,10 +104,17 @@ for i = 1, CALLS do
     gl.GetError()
   end
 end
-return calls, errors
+return calls, errors, longest, longest_call
 )";
 
-TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemory) {
+// Milliseconds on a steady clock, for the script.
+int Now(lua_State* L) {
+  using namespace std::chrono;
+  lua_pushnumber(L, duration<double, std::milli>(steady_clock::now().time_since_epoch()).count());
+  return 1;
+}
+
+TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemoryNorHoldTheFrame) {
   auto table = GetEnumTable();
   lua_createtable(L, static_cast<int>(table.size()), 0);
   for (size_t i = 0; i < table.size(); ++i) {
@@ -112,17 +128,27 @@ TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemory) {
   const char* calls = std::getenv("LUAGL_FUZZ_CALLS");
   lua_pushnumber(L, calls ? std::atof(calls) : 40000);
   lua_setglobal(L, "CALLS");
+  lua_register(L, "NOW", Now);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   ASSERT_EQ(luaL_dostring(L, kFuzzScript), 0) << lua_tostring(L, -1);
-  double made = lua_tonumber(L, -2), failed = lua_tonumber(L, -1);
+  double made = lua_tonumber(L, -4), failed = lua_tonumber(L, -3), longest_ms = lua_tonumber(L, -2);
+  const std::string longest_call = lua_tostring(L, -1);
   EXPECT_GT(made, 0);
   EXPECT_GT(failed, 0);        // wrong kinds were met
   EXPECT_LT(failed, made);     // and right ones too
+  // No call holds the frame (a range walked name by name once took 13 s).
+  EXPECT_LT(longest_ms, 1000) << longest_call;
+  RecordProperty("longest_call", longest_call + ": " + std::to_string(longest_ms) + " ms");
   glFinish();
 #ifndef __SANITIZE_ADDRESS__
-  // No call allocated without bound (the sanitizer build keeps freed memory aside, so only the plain build).
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  EXPECT_LT(usage.ru_maxrss, 1024 * 1024) << "peak resident kB";
+  // No call allocated without bound (the sanitizer build keeps freed memory aside, so only the plain build). The
+  // largest count the script passes, 100000, of the largest element, a double, in a Lua table and a copy for GL
+  // is some 2.4 MB; drivers keep a few such buffers. A growth of 64 MB means a call allocated past its arguments.
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak resident kB grew from " << before.ru_maxrss;
+  RecordProperty("peak_growth_kb", std::to_string(after.ru_maxrss - before.ru_maxrss));
 #endif
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "LuaGL_common.h"
+#include "Vell/OpenGl.h"
 #include "support/GlTestWindow.h"
 
 class LuaGlFixture : public ::testing::Test {
@@ -30,6 +31,7 @@ class LuaGlFixture : public ::testing::Test {
     ASSERT_FALSE(HasFatalFailure());
     window_ = gl_window_.sdl_window();
     context_ = gl_window_.context();
+    InstallGlStats();  // as in the game: the binding bounds some ranges by what the statistics saw
     L = luaL_newstate();
     luaL_openlibs(L);
     RegisterGl(L);
@@ -38,6 +40,7 @@ class LuaGlFixture : public ::testing::Test {
 
   void TearDown() override {
     if (L) lua_close(L);
+    if (context_) ForgetGlObjects();  // the context goes
     gl_window_.Destroy();
     L = nullptr;
     context_ = nullptr;

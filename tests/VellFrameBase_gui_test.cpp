@@ -1,6 +1,11 @@
+<<<<<<< Updated upstream
 // Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY); and what the
 // containers draw, read back: hidden children and children outside the clip skipped, nested clipped frames
 // restoring the scissor box around them.
+=======
+// Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY; the shared
+// WindowFixture).
+>>>>>>> Stashed changes
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +15,7 @@
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
 #include "Vell/VellWindow.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
@@ -17,15 +23,9 @@ using test_frames::Box;
 using test_frames::Fill;
 using test_frames::RenderLog;
 
-class WindowSizedLayout : public ::testing::Test {
+class WindowSizedLayout : public test_support::WindowFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
-    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, false);
-    System::Init();
-  }
-  void TearDown() override { System::ShutDown(); }
-
+  // The window made anew at the size.
   void Open(int width, int height) {
     ASSERT_TRUE(GetWindow()->Create(width, height, false, WindowSettings()));
     ASSERT_EQ(GetWindow()->GetWidth(), width);

@@ -12,6 +12,7 @@
 
 #include "Vell/Font.h"
 #include "Vell/Stream.h"
+#include "support/Fonts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ KeyEvent Release(std::vector<Key> keys) { return KeyEvent(std::move(keys), KeyEv
 class Widgets : public ::testing::Test {
  protected:
   void SetUp() override {
-    font_ = Font::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    font_ = Font::Load(InputStream(test_support::kDejaVuSans));
     ASSERT_NE(font_, nullptr);
     InitDefaultFrameStyle(font_);
   }

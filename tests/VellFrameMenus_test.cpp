@@ -12,6 +12,7 @@
 #include "Vell/Stream.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
+#include "support/Fonts.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class Menus : public ::testing::Test {
     // Not the system's handler, which would wait for someone to close a message box.
     SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, false);
     System::Init();
-    font_ = Font::Load(InputStream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    font_ = Font::Load(InputStream(test_support::kDejaVuSans));
     ASSERT_NE(font_, nullptr);
     InitDefaultFrameStyle(font_);
   }

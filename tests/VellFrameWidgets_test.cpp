@@ -14,6 +14,7 @@
 #include "Vell/Base.h"
 #include "Vell/Font.h"
 #include "Vell/Stream.h"
+#include "support/Fonts.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class DeathTestEnvironment : public ::testing::Environment {
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DeathTestEnvironment);
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVu = test_support::kDejaVuSans;
 
 std::string HandleText(const Font* font) { return Format("%x", font->GetHandle()); }
 

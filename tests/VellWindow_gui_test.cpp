@@ -20,6 +20,7 @@
 #include "TestFrames.h"
 #include "support/ChildProgram.h"
 #include "support/CiStrict.h"
+#include "support/ReadBack.h"
 #include "support/tiny_window_manager.h"
 #include "Vell/Input.h"
 #include "Vell/Os.h"
@@ -55,21 +56,10 @@ Uint32 CurrentSdlWindowId() {
   return window ? SDL_GetWindowID(window) : 0;
 }
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+using test_support::Rgb;
 
-// Reads one pixel of the frame just shown, in window coordinates (y down). Mesa's software swap copies the back
-// buffer out, so it still holds that frame; the X server's copy of the front is not readable under Xvfb.
-Rgb PixelAt(int x, int y) {
-  unsigned char rgb[3] = {};
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, GetWindow()->GetHeight() - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-  return {rgb[0], rgb[1], rgb[2]};
-}
+// One pixel of the frame just shown, in window coordinates (y down).
+Rgb PixelAt(int x, int y) { return test_support::ReadBack::Pixel(x, y, GetWindow()->GetHeight()); }
 
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0};
 

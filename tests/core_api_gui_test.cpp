@@ -28,6 +28,7 @@
 #include "host_test_support.h"
 #include "LuaRun.h"
 #include "TestFrames.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
@@ -35,14 +36,9 @@ namespace fs = std::filesystem;
 
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new host_test::EngineLoggingEnvironment);
 
-constexpr char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kWidth = 1024, kHeight = 768;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+using test_support::Rgb;
 
 // The test picture, in window coordinates (y down): four quadrants, and a 3 x 2 magenta mark at (10, 20).
 Rgb Expected(int x, int y) {
@@ -78,19 +74,16 @@ class PictureFrame : public test_frames::Box {
   mutable std::function<void()> during_render;
 };
 
-class ScriptApiGui : public ::testing::Test {
+class ScriptApiGui : public test_support::WindowFixture {
  protected:
+  int WindowWidth() const override { return kWidth; }
+  int WindowHeight() const override { return kHeight; }
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
     dir_ = host_test::MakeTempDir();
-    System::Init();
-    WindowSettings settings;
-    ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, settings));
-    ASSERT_TRUE(IsGlInitialized());  // the window uploads textures while its context exists
     old_cwd_ = fs::current_path();
-    font_.reset(Font::Load(InputStream(kDejaVu)));
-    ASSERT_NE(font_, nullptr);
-    InitDefaultFrameStyle(font_.get());
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(IsGlInitialized());  // the window uploads textures while its context exists
     L = luaL_newstate();
     luaL_openlibs(L);
     RegisterScriptApi(L);
@@ -98,9 +91,7 @@ class ScriptApiGui : public ::testing::Test {
   void TearDown() override {
     if (L) lua_close(L);
     FlushDeletionQueues();
-    ClearFrameStyle();
-    System::ShutDown();
-    font_.reset();
+    WindowFixture::TearDown();
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }
@@ -143,7 +134,6 @@ class ScriptApiGui : public ::testing::Test {
   }
 
   lua_State* L = nullptr;
-  std::unique_ptr<Font> font_;
   std::string dir_;
   fs::path old_cwd_;
 };
@@ -324,18 +314,15 @@ TEST_F(ScriptApiGui, TextFrameIsPlacedSizedAndDrawnByTheScript) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_EQ(Run("f:Render() return 0"), "0");
-  std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const test_support::ReadBack frame = Read();
   int lit = 0, outside = 0, not_red = 0;
-  for (int gy = 0; gy < kHeight; ++gy) {
+  for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const unsigned char* p = rgba.data() + (size_t(gy) * kWidth + x) * 4;
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-      int y = kHeight - 1 - gy;
+      const Rgb p = frame.At(x, y);
+      if (!frame.Lit(x, y)) continue;
       ++lit;
       if (x < 100 || x >= 100 + width || y < 200 || y >= 200 + height) ++outside;
-      if (p[1] > p[0] / 4 || p[2] > p[0] / 4) ++not_red;
+      if (p.g > p.r / 4 || p.b > p.r / 4) ++not_red;
     }
   }
   EXPECT_GT(lit, 50);
@@ -448,7 +435,6 @@ TEST_F(ScriptApiGui, TextFrameRenderedInTheScriptRenderStepLandsWherePlaced) {
   struct Case {
     int x, y;
   } cases[] = {{100, 200}, {600, 500}};
-  std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
   for (const Case& c : cases) {
     ASSERT_EQ(luaL_dostring(engine, Format("px, py = %d, %d", c.x, c.y).c_str()), 0);
     GetWindow()->Think(0);  // the window's 2-D projection, y down
@@ -466,16 +452,13 @@ TEST_F(ScriptApiGui, TextFrameRenderedInTheScriptRenderStepLandsWherePlaced) {
     EXPECT_GT(width, 40);
     EXPECT_GT(height, 10);
 
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const test_support::ReadBack frame = Read();
     int inside = 0, outside = 0;
-    for (int gy = 0; gy < kHeight; ++gy) {
+    for (int py = 0; py < kHeight; ++py) {
       for (int px = 0; px < kWidth; ++px) {
-        const unsigned char* p = rgba.data() + (size_t(gy) * kWidth + px) * 4;
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-        const int py = kHeight - 1 - gy;
-        if (px >= x && px < x + width && py >= y && py < y + height && p[1] > 0 && p[0] == 0 && p[2] == 0)
+        const Rgb p = frame.At(px, py);
+        if (!frame.Lit(px, py)) continue;
+        if (px >= x && px < x + width && py >= y && py < y + height && p.g > 0 && p.r == 0 && p.b == 0)
           ++inside;
         else
           ++outside;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/GlTestWindow.h"
+#include "support/ReadBack.h"
 #include "Vell/Base.h"
 #include "core.h"
 #include "LuaRun.h"
@@ -230,11 +231,9 @@ TEST_F(GlHolders, RenderReturningTrueDrawsTheCheckerboard) {
   glOrtho(0, kWidth, kHeight, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glReadBuffer(GL_BACK);
   auto pixel = [](int x, int y) {  // window coordinates, y downwards
-    unsigned char rgba[4] = {};
-    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return (rgba[0] << 16) | (rgba[1] << 8) | rgba[2];
+    const test_support::Rgb c = test_support::ReadBack::Pixel(x, y, kHeight);
+    return (c.r << 16) | (c.g << 8) | c.b;
   };
   constexpr int kBlue = 0x0000ff, kWhite = 0xffffff, kRed = 0xff0000;
 

@@ -16,6 +16,7 @@
 
 #include "args.h"
 #include "host_test_support.h"
+#include "support/ChildProgram.h"
 
 namespace {
 
@@ -190,8 +191,7 @@ class CrashProcessTest : public ::testing::Test {
 
   // The reporter is not waited for by the crashing process; give it time to write.
   std::vector<std::string> WaitForReporterArgs() {
-    for (int i = 0; i < 500 && access(reporter_args_.c_str(), F_OK) != 0; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test_support::WaitUntil([&] { return access(reporter_args_.c_str(), F_OK) == 0; });
     return SplitLines(ReadFile(reporter_args_));
   }
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using namespace engine_test;
 namespace fs = std::filesystem;
 using host_test::ReadFile;
@@ -259,15 +261,15 @@ TEST(Signals, ASecondSignalWhileShuttingDownEndsAtOnce) {
 
 // Waits until a finished report folder (one holding report.txt, renamed from its ".partial" name) is there.
 std::string WaitForReport(const std::string& crashes) {
-  const auto deadline = std::chrono::steady_clock::now() + test_support::kDeadline;
-  while (std::chrono::steady_clock::now() < deadline) {
+  std::string found;
+  test_support::WaitUntil([&] {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(crashes, error))
       if (entry.path().extension() != ".partial" && fs::exists(entry.path() / "report.txt"))
-        return entry.path().string();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "";
+        found = entry.path().string();
+    return !found.empty();
+  });
+  return found;
 }
 
 class CrashReport : public ::testing::Test {
@@ -340,9 +342,7 @@ TEST_F(CrashReport, AScriptErrorLeavesAReportFolderWithTheDumpAndTheError) {
   EXPECT_TRUE(RegexSearch(report, "Native stack trace:\n  [0-9a-f]{16}\n")) << report;
   EXPECT_TRUE(RegexSearch(report, "^  LuaJIT 2\\.")) << report;
   // The reporter prints the folder once it is complete; it outlives the engine, so the line may come later.
-  const auto deadline = std::chrono::steady_clock::now() + test_support::kDeadline;
-  while (!HasLineWith(run.Log(), "Crash report: ") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::WaitUntil([&] { return HasLineWith(run.Log(), "Crash report: "); }, test_support::kDeadline, 20ms);
   EXPECT_TRUE(HasLineWith(run.Log(), "Crash report: " + folder)) << run.Log();
   // No display, no box: a box's text would also have gone to the output.
   EXPECT_FALSE(HasLineWith(run.Log(), "The game stopped because of an error")) << run.Log();

@@ -110,8 +110,10 @@ TEST(Golden, APaddleOnePixelOffAndAChangedDigitFail) {
 }
 
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
+  // Two of the goldens (the replay then stops at frame 90), one of them changed.
   std::string golden = host_test::MakeTempDir();
-  for (const auto& entry : fs::directory_iterator(kGolden)) fs::copy_file(entry.path(), golden / entry.path().filename());
+  for (const char* file : {"frame-000025.png", "frame-000090.png", "renderer.txt"})
+    fs::copy_file(kGolden + "/" + file, golden + "/" + file);
   const std::string changed = golden + "/frame-000090.png";
   png_io::Picture picture;
   ASSERT_TRUE(png_io::Read(changed, &picture));
@@ -124,7 +126,7 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string out = host_test::MakeTempDir();
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
-  EXPECT_NE(output.find("1 of 5 shots differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("1 of 2 shots differ"), std::string::npos) << output;
   EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ (exact comparison) - MISMATCH"),
             std::string::npos)
       << output;

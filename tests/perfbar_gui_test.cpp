@@ -1,6 +1,7 @@
-// The performance bar in a real window (needs DISPLAY): the bar frame at the top of the root tableau draws the
-// spans of the past frame in their columns and the budget mark, read back from the frame buffer, and draws
-// nothing when it is switched off. The library's test clock steers the system clock, so spans have exact times.
+// The performance bar in a real window (needs DISPLAY, the shared WindowFixture): the bar frame at the top of
+// the root tableau draws the spans of the past frame in their columns and the budget mark, read back from the
+// frame buffer (Mesa's software swap leaves the frame just shown there), and draws nothing when it is switched
+// off. The library's test clock steers the system clock, so spans have exact times.
 #include "perfbar.h"
 
 #include <epoxy/gl.h>
@@ -15,51 +16,30 @@
 #include "Vell/Os.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+using test_support::Rgb;
 
 constexpr Rgb kBlack{0, 0, 0}, kRed{255, 0, 0}, kGreen{0, 255, 0}, kWhite{255, 255, 255};
 constexpr int kWidth = 1024, kHeight = 768;
 
-// The frame just shown, top row first. Mesa's software swap copies the back buffer out, so it still holds it.
-std::vector<Rgb> ReadFrame() {
-  std::vector<unsigned char> bytes(size_t(kWidth) * kHeight * 3);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
-  std::vector<Rgb> pixels(size_t(kWidth) * kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned char* p = &bytes[(size_t(kHeight - 1 - y) * kWidth + x) * 3];
-      pixels[size_t(y) * kWidth + x] = {p[0], p[1], p[2]};
-    }
-  return pixels;
-}
-
-class PerfbarWindow : public ::testing::Test {
+// The window on the library's test clock, with the bar frame on top.
+class PerfbarWindow : public test_support::WindowFixture {
  protected:
+  int WindowWidth() const override { return kWidth; }
+  int WindowHeight() const override { return kHeight; }
+  bool UsesTestClock() const override { return true; }
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
-    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, false);
-    clock_.now_ms = 1000;
-    OsSetTestHooks(&clock_);
-    System::Init();
-    ASSERT_TRUE(GetWindow()->Create(kWidth, kHeight, false, WindowSettings()));
+    WindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     ListId id = GetWindow()->AddFrame(new Perfbar, 0.5f, 0.5f, 0.5f, 0.5f, 0);
     GetWindow()->SetFrameDepth(id, 100000);
   }
   void TearDown() override {
     SetPerfbarEnabled(false);
-    System::ShutDown();
-    OsSetTestHooks(nullptr);
+    WindowFixture::TearDown();
   }
 
   // After a reset: the outer scope from 1 to 9 ms, the inner one from 3 to 7 ms.
@@ -77,8 +57,6 @@ class PerfbarWindow : public ::testing::Test {
     }
     return GetPerfSpans();
   }
-
-  OsTestHooks clock_;
 };
 
 // Window row of a span's time, as the bar maps it.
@@ -90,8 +68,8 @@ TEST_F(PerfbarWindow, DrawsEachDepthInItsColumnAndTheBudgetMark) {
   int64_t origin = GetPerfFrameOrigin();
   GetSystem()->Think();
   EXPECT_TRUE(GetPerfSpans().empty());
-  std::vector<Rgb> frame = ReadFrame();
-  auto at = [&](int x, int y) { return frame[size_t(y) * kWidth + x]; };
+  const test_support::ReadBack frame = Read();  // the frame just shown
+  auto at = [&](int x, int y) { return frame.At(x, y); };
 
   ASSERT_EQ(spans.size(), 2u);
   const PerfSpan &inner = spans[0], &outer = spans[1];
@@ -127,10 +105,10 @@ TEST_F(PerfbarWindow, WithoutSpansTheMarkCoversOnlyTheLastHundredth) {
   SetPerfbarEnabled(true);
   ResetPerfbar();
   GetSystem()->Think();
-  std::vector<Rgb> frame = ReadFrame();
+  const test_support::ReadBack frame = Read();
   const int mark_y = int(0.8616f * kHeight);
-  EXPECT_EQ(frame[size_t(mark_y) * kWidth + int(0.992f * kWidth)], kWhite);
-  EXPECT_EQ(frame[size_t(mark_y) * kWidth + int(0.988f * kWidth)], kBlack);
+  EXPECT_EQ(frame.At(int(0.992f * kWidth), mark_y), kWhite);
+  EXPECT_EQ(frame.At(int(0.988f * kWidth), mark_y), kBlack);
 }
 
 TEST_F(PerfbarWindow, SwitchedOffItDrawsNothingButStillResets) {
@@ -138,9 +116,10 @@ TEST_F(PerfbarWindow, SwitchedOffItDrawsNothingButStillResets) {
   ASSERT_EQ(spans.size(), 2u);
   GetSystem()->Think();
   EXPECT_TRUE(GetPerfSpans().empty());
-  std::vector<Rgb> frame = ReadFrame();
+  const test_support::ReadBack frame = Read();
   int drawn = 0;
-  for (const Rgb& pixel : frame) drawn += !(pixel == kBlack);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) drawn += frame.Lit(x, y);
   EXPECT_EQ(drawn, 0);
 }
 

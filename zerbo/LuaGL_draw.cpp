@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LuaGL_args.h"
+#include "Vell/OpenGl.h"
 
 namespace {
 
@@ -322,7 +323,11 @@ int gl_NewList(lua_State* L) {
   glNewList(ToUint(L, 1), ENUM(2));
   return 0;
 }
-int gl_EndList(lua_State*) { glEndList(); return 0; }
+int gl_EndList(lua_State*) {
+  ScriptGlObjects scripts;  // a list compiled under a new name is the script's
+  glEndList();
+  return 0;
+}
 int gl_CallList(lua_State* L) { NUM(1); glCallList(ToUint(L, 1)); return 0; }
 
 int gl_CallLists(lua_State* L) {
@@ -334,11 +339,24 @@ int gl_CallLists(lua_State* L) {
 }
 
 int gl_ListBase(lua_State* L) { NUM(1); glListBase(ToUint(L, 1)); return 0; }
-int gl_DeleteLists(lua_State* L) { NUM(1); NUM(2); glDeleteLists(ToUint(L, 1), ToInt(L, 2)); return 0; }
+// Mesa looks up every name of the range, one by one: a range reaching far past every list there is held the
+// frame for seconds (13 s for 2^31 names) without deleting any more. No list above the highest name ever given
+// out or compiled can exist, so the range stops there.
+int gl_DeleteLists(lua_State* L) {
+  NUM(1); NUM(2);
+  const GLuint list = ToUint(L, 1);
+  GLsizei range = ToInt(L, 2);
+  const GLuint highest = GetHighestGlListName();
+  if (range > 0)
+    range = list > highest ? 0 : GLsizei(std::min<uint64_t>(uint64_t(range), uint64_t(highest - list) + 1));
+  glDeleteLists(list, range);  // a negative range goes to GL, which records INVALID_VALUE
+  return 0;
+}
 int gl_GenLists(lua_State* L) {
   NUM(1);
   int32_t n = ToInt(L, 1);
   if (n > kMaxNames) ArgError(L, FN);
+  ScriptGlObjects scripts;
   lua_pushnumber(L, glGenLists(n));  // a negative count goes to GL, which records INVALID_VALUE
   return 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <Vell/Base.h>
+#include <Vell/OpenGl.h>
 
 #include "LuaGL_args.h"
 
@@ -141,12 +142,14 @@ int gl_VertexAttribF(lua_State* L) {
 
 int gl_BindFramebuffer(lua_State* L) {
   STR(1); NUM(2);
+  ScriptGlObjects scripts;  // binding a new name makes a framebuffer: the script's
   glBindFramebuffer(ENUM(1), ToUint(L, 2));
   return 0;
 }
 
 int gl_BindRenderbuffer(lua_State* L) {
   STR(1); NUM(2);
+  ScriptGlObjects scripts;  // binding a new name makes a renderbuffer: the script's
   glBindRenderbuffer(ENUM(1), ToUint(L, 2));
   return 0;
 }

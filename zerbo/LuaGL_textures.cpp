@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LuaGL_args.h"
+#include "Vell/OpenGl.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ namespace luagl {
 
 int gl_BindTexture(lua_State* L) {
   STR(1); NUM(2);
+  ScriptGlObjects scripts;  // binding a new name makes a texture: the script's
   glBindTexture(ENUM(1), ToUint(L, 2));
   return 0;
 }
@@ -55,6 +57,7 @@ int gl_GenTextures(lua_State* L) {
   int32_t n = ToInt(L, 1);
   if (n > kMaxNames) ArgError(L, FN);
   std::vector<GLuint> names(static_cast<size_t>(std::max(n, 0)) + 1);
+  ScriptGlObjects scripts;
   glGenTextures(n, names.data());
   PushNumberTable(L, names.data(), static_cast<size_t>(std::max(n, 0)));
   return 1;

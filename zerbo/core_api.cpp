@@ -2,6 +2,7 @@
 #include "core_api.h"
 
 #include <epoxy/gl.h>
+#include <malloc.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -243,7 +244,7 @@ bind::Pushed GetStats(lua_State* L) {
   const GlStats gl = GetGlStats();
   SoundManager* sound = GetSoundManager();
   const double lua_kilobytes = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
-  lua_createtable(L, 0, 16);
+  lua_createtable(L, 0, 17);
   auto set = [L](const char* key, double value) {
     lua_pushnumber(L, value);
     lua_setfield(L, -2, key);
@@ -265,6 +266,10 @@ bind::Pushed GetStats(lua_State* L) {
   // When a sound ends is the sound device's business, not the run's: a replay gets the recorded count.
   set("channelsplaying", TakeRecordedValue(sound ? sound->GetNumPlayingChannels() : 0));
   set("luamemory", lua_kilobytes);
+  // The process's heap in use, the driver's included; how much that is depends on the allocator and the driver,
+  // not on the run: a replay gets the recorded value.
+  const struct mallinfo2 heap = mallinfo2();
+  set("heapmemory", TakeRecordedValue(double((heap.uordblks + heap.hblkhd) / 1024)));
   return {1};
 }
 

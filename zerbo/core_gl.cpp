@@ -6,11 +6,19 @@
 #include <stdexcept>
 
 #include "Vell/Base.h"
+#include "Vell/OpenGl.h"
 #include "core.h"
 
 namespace {
 
 DeletionQueues gDeletionQueues;
+
+// A holder gives its name to a queue, which deletes it at the end of the frame, or leaves it to the context's end
+// at shut-down (the library's check of GL objects left when a context ends counts it as given up).
+void Queue(std::vector<unsigned>& queue, GlObjectKind kind, GLuint name) {
+  queue.push_back(name);
+  HandOverGlObject(kind, name);
+}
 
 }  // namespace
 
@@ -38,16 +46,16 @@ GlTexture::GlTexture() {
   glGenTextures(1, &name_);
   LOGF("zerbo texid %d\n", name_);
 }
-GlTexture::~GlTexture() { gDeletionQueues.textures.push_back(name_); }
+GlTexture::~GlTexture() { Queue(gDeletionQueues.textures, GlObjectKind::kTexture, name_); }
 
 GlRenderbuffer::GlRenderbuffer() { glGenRenderbuffers(1, &name_); }
-GlRenderbuffer::~GlRenderbuffer() { gDeletionQueues.renderbuffers.push_back(name_); }
+GlRenderbuffer::~GlRenderbuffer() { Queue(gDeletionQueues.renderbuffers, GlObjectKind::kRenderbuffer, name_); }
 
 GlFramebuffer::GlFramebuffer() { glGenFramebuffers(1, &name_); }
-GlFramebuffer::~GlFramebuffer() { gDeletionQueues.framebuffers.push_back(name_); }
+GlFramebuffer::~GlFramebuffer() { Queue(gDeletionQueues.framebuffers, GlObjectKind::kFramebuffer, name_); }
 
 GlProgram::GlProgram() : name_(glCreateProgram()) {}
-GlProgram::~GlProgram() { gDeletionQueues.programs.push_back(name_); }
+GlProgram::~GlProgram() { Queue(gDeletionQueues.programs, GlObjectKind::kProgram, name_); }
 
 GlShader::GlShader(const std::string& type) {
   if (type == "VERTEX_SHADER")
@@ -58,10 +66,10 @@ GlShader::GlShader(const std::string& type) {
     throw std::invalid_argument("GlShader: unknown shader type '" + type +
                                 "' (VERTEX_SHADER or FRAGMENT_SHADER expected)");
 }
-GlShader::~GlShader() { gDeletionQueues.shaders.push_back(name_); }
+GlShader::~GlShader() { Queue(gDeletionQueues.shaders, GlObjectKind::kShader, name_); }
 
 GlListID::GlListID() : name_(glGenLists(1)) {}
-GlListID::~GlListID() { gDeletionQueues.lists.push_back(name_); }
+GlListID::~GlListID() { Queue(gDeletionQueues.lists, GlObjectKind::kDisplayList, name_); }
 
 // ---- Script layer ---------------------------------------------------------------------------------------------
 

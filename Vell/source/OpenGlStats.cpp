@@ -7,9 +7,18 @@
 // that make, bind, fill or delete objects, updates the record of live names. GLU's own GL calls do not go
 // through libepoxy; textures built with gluBuild2DMipmaps report their levels through NoteTextureLevels.
 // Main thread only, like every GL call.
+//
+// In the sanitizer build every object made also has a witness: a small heap block allocated where the object
+// was made, which the leak checker cannot reach (the tables hold it disguised). Deleting the object, or its owner
+// handing it over (HandOverGlObject), frees it; one still there at exit is reported by the exit leak check with
+// the stack that made its object. The driver frees a context's objects with the context, so the leak checker
+// alone never sees an object that its owner forgot; and an owner may still give an object up after its context
+// has gone (a script's holders are collected after the window closed), so the witnesses of a context that ends
+// wait for that until exit. What scripts make through the `gl` table is theirs (ScriptGlObjects).
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -84,6 +93,8 @@ TextureRecord gDefaultTexture;
 std::unordered_set<GLuint> gLists, gFramebuffers, gRenderbuffers, gPrograms, gShaders;
 // The list that glNewList opened; it exists once glEndList closes it.
 GLuint gOpenList = 0;
+// The highest list name given out or compiled in this process, across contexts.
+GLuint gHighestList = 0;
 bool gInstalled = false;
 // Inside libepoxy's look-up of a function.
 int gResolving = 0;
@@ -93,6 +104,48 @@ bool gTextureOffPending = false;
 
 // Levels above this cannot exist for any texture GL accepts, and asking about them would raise a GL error.
 constexpr int kMaxLevels = 16;
+
+// ---- Witnesses (sanitizer build)
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWitnesses = true;
+#else
+constexpr bool kWitnesses = false;
+#endif
+
+struct Witness {
+  GlObjectKind kind;
+  GLuint name;
+};
+// Witnesses of the objects in the current context by kind and name, and of objects left when earlier contexts
+// ended; each witness's address inverted, not a pointer the leak checker follows.
+std::unordered_map<uint64_t, uintptr_t> gWitnesses;
+std::unordered_multimap<uint64_t, uintptr_t> gLeftWitnesses;
+// Inside ScriptGlObjects (sanitizer build): what is made belongs to scripts.
+int gScriptObjects = 0;
+
+uint64_t WitnessKey(GlObjectKind kind, GLuint name) { return uint64_t(kind) << 32 | name; }
+
+// Not inlined, so that each witness's stack shows the call that made its object.
+[[gnu::noinline]] void Witnessed(GlObjectKind kind, GLuint name) {
+  if (!kWitnesses || gScriptObjects > 0 || name == 0) return;
+  uintptr_t& slot = gWitnesses[WitnessKey(kind, name)];
+  if (slot == 0) slot = ~reinterpret_cast<uintptr_t>(new Witness{kind, name});
+}
+
+// The object is deleted in the current context, or given up (handed_over): then it may also be one left from an
+// earlier context.
+void Unwitnessed(GlObjectKind kind, GLuint name, bool handed_over = false) {
+  if (!kWitnesses) return;
+  const uint64_t key = WitnessKey(kind, name);
+  if (auto it = gWitnesses.find(key); it != gWitnesses.end()) {
+    delete reinterpret_cast<Witness*>(~it->second);
+    gWitnesses.erase(it);
+  } else if (auto left = gLeftWitnesses.find(key); handed_over && left != gLeftWitnesses.end()) {
+    delete reinterpret_cast<Witness*>(~left->second);
+    gLeftWitnesses.erase(left);
+  }
+}
 
 }  // namespace
 
@@ -195,15 +248,20 @@ void DisablePendingTexture() {
 }
 
 void ForgetTexture(GLuint name) {
-  if (name == 0)
+  if (name == 0) {
     gDefaultTexture = TextureRecord();
-  else
+  } else {
     gTextures.erase(name);
+    Unwitnessed(GlObjectKind::kTexture, name);
+  }
 }
 
 // Records the bound texture of target when GL says the name is a texture (binding an unused name makes one).
 void NoteBoundTexture(GLuint name) {
-  if (name != 0 && !gTextures.contains(name) && DIRECT(glIsTexture)(name)) gTextures[name];
+  if (name != 0 && !gTextures.contains(name) && DIRECT(glIsTexture)(name)) {
+    gTextures[name];
+    Witnessed(GlObjectKind::kTexture, name);
+  }
 }
 
 TextureRecord* BoundTextureRecord(GLenum target) {
@@ -283,7 +341,10 @@ VELL_DRAWS(glEvalMesh2)
   void Observer<&epoxy_##name>::After(__VA_ARGS__)
 
 VELL_OBSERVE(glGenTextures, GLsizei n, GLuint* names) {
-  for (GLsizei i = 0; i < n; ++i) gTextures[names[i]];
+  for (GLsizei i = 0; i < n; ++i) {
+    gTextures[names[i]];
+    Witnessed(GlObjectKind::kTexture, names[i]);
+  }
 }
 VELL_OBSERVE(glDeleteTextures, GLsizei n, const GLuint* names) {
   for (GLsizei i = 0; i < n; ++i)
@@ -302,40 +363,83 @@ VELL_OBSERVE(glCopyTexImage1D, GLenum target, GLint level, GLenum, GLint, GLint,
 }
 VELL_OBSERVE(glGenLists, GLuint base, GLsizei range) {
   if (base == 0) return;
-  for (GLsizei i = 0; i < range; ++i) gLists.insert(base + GLuint(i));
+  gHighestList = std::max(gHighestList, base + GLuint(range - 1));
+  for (GLsizei i = 0; i < range; ++i) {
+    gLists.insert(base + GLuint(i));
+    Witnessed(GlObjectKind::kDisplayList, base + GLuint(i));
+  }
 }
-VELL_OBSERVE(glDeleteLists, GLuint list, GLsizei range) { EraseRange(&gLists, list, range); }
-VELL_OBSERVE(glNewList, GLuint list, GLenum) { gOpenList = list; }
+VELL_OBSERVE(glDeleteLists, GLuint list, GLsizei range) {
+  if (kWitnesses && range > 0) {
+    const uint64_t end = uint64_t(list) + uint64_t(range);
+    for (GLuint name : gLists)
+      if (name >= list && name < end) Unwitnessed(GlObjectKind::kDisplayList, name);
+  }
+  EraseRange(&gLists, list, range);
+}
+VELL_OBSERVE(glNewList, GLuint list, GLenum) {
+  gOpenList = list;
+  gHighestList = std::max(gHighestList, list);
+}
 VELL_OBSERVE(glEndList) {
-  if (gOpenList != 0 && DIRECT(glIsList)(gOpenList)) gLists.insert(gOpenList);
+  if (gOpenList != 0 && DIRECT(glIsList)(gOpenList)) {
+    gLists.insert(gOpenList);
+    Witnessed(GlObjectKind::kDisplayList, gOpenList);
+  }
   gOpenList = 0;
 }
 VELL_OBSERVE(glGenFramebuffers, GLsizei n, GLuint* names) {
-  for (GLsizei i = 0; i < n; ++i) gFramebuffers.insert(names[i]);
+  for (GLsizei i = 0; i < n; ++i) {
+    gFramebuffers.insert(names[i]);
+    Witnessed(GlObjectKind::kFramebuffer, names[i]);
+  }
 }
 VELL_OBSERVE(glDeleteFramebuffers, GLsizei n, const GLuint* names) {
-  for (GLsizei i = 0; i < n; ++i) gFramebuffers.erase(names[i]);
+  for (GLsizei i = 0; i < n; ++i) {
+    gFramebuffers.erase(names[i]);
+    Unwitnessed(GlObjectKind::kFramebuffer, names[i]);
+  }
 }
 VELL_OBSERVE(glBindFramebuffer, GLenum, GLuint name) {
-  if (name != 0 && !gFramebuffers.contains(name) && DIRECT(glIsFramebuffer)(name)) gFramebuffers.insert(name);
+  if (name != 0 && !gFramebuffers.contains(name) && DIRECT(glIsFramebuffer)(name)) {
+    gFramebuffers.insert(name);
+    Witnessed(GlObjectKind::kFramebuffer, name);
+  }
 }
 VELL_OBSERVE(glGenRenderbuffers, GLsizei n, GLuint* names) {
-  for (GLsizei i = 0; i < n; ++i) gRenderbuffers.insert(names[i]);
+  for (GLsizei i = 0; i < n; ++i) {
+    gRenderbuffers.insert(names[i]);
+    Witnessed(GlObjectKind::kRenderbuffer, names[i]);
+  }
 }
 VELL_OBSERVE(glDeleteRenderbuffers, GLsizei n, const GLuint* names) {
-  for (GLsizei i = 0; i < n; ++i) gRenderbuffers.erase(names[i]);
+  for (GLsizei i = 0; i < n; ++i) {
+    gRenderbuffers.erase(names[i]);
+    Unwitnessed(GlObjectKind::kRenderbuffer, names[i]);
+  }
 }
 VELL_OBSERVE(glBindRenderbuffer, GLenum, GLuint name) {
-  if (name != 0 && !gRenderbuffers.contains(name) && DIRECT(glIsRenderbuffer)(name)) gRenderbuffers.insert(name);
+  if (name != 0 && !gRenderbuffers.contains(name) && DIRECT(glIsRenderbuffer)(name)) {
+    gRenderbuffers.insert(name);
+    Witnessed(GlObjectKind::kRenderbuffer, name);
+  }
 }
 VELL_OBSERVE(glCreateProgram, GLuint name) {
   if (name != 0) gPrograms.insert(name);
+  Witnessed(GlObjectKind::kProgram, name);
 }
-VELL_OBSERVE(glDeleteProgram, GLuint name) { gPrograms.erase(name); }
+VELL_OBSERVE(glDeleteProgram, GLuint name) {
+  gPrograms.erase(name);
+  Unwitnessed(GlObjectKind::kProgram, name);
+}
 VELL_OBSERVE(glCreateShader, GLuint name, GLenum) {
   if (name != 0) gShaders.insert(name);
+  Witnessed(GlObjectKind::kShader, name);
 }
-VELL_OBSERVE(glDeleteShader, GLuint name) { gShaders.erase(name); }
+VELL_OBSERVE(glDeleteShader, GLuint name) {
+  gShaders.erase(name);
+  Unwitnessed(GlObjectKind::kShader, name);
+}
 #undef VELL_OBSERVE
 
 }  // namespace
@@ -376,6 +480,9 @@ void LeaveOutOfGlStatsFrame(int64_t calls, int64_t draws) {
 }
 
 void ForgetGlObjects() {
+  // Objects still there wait for their owners until exit: see the top of the file.
+  gLeftWitnesses.insert(gWitnesses.begin(), gWitnesses.end());
+  gWitnesses.clear();
   gTextures.clear();
   gDefaultTexture = TextureRecord();
   gLists.clear();
@@ -386,6 +493,15 @@ void ForgetGlObjects() {
   gOpenList = 0;
   gTextureOffPending = false;  // a new context starts with texturing off
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+ScriptGlObjects::ScriptGlObjects() { ++gScriptObjects; }
+ScriptGlObjects::~ScriptGlObjects() { --gScriptObjects; }
+#endif
+
+GLuint GetHighestGlListName() { return gInstalled ? gHighestList : ~GLuint(0); }
+
+void HandOverGlObject(GlObjectKind kind, GLuint name) { Unwitnessed(kind, name, true); }
 
 void NoteTextureLevels(GLenum target, int first_level, int last_level) {
   NoteLevels(target, first_level, last_level);

@@ -40,6 +40,15 @@ class ReadBack {
       std::copy_n(rows.data() + size_t(height - 1 - y) * row, row, rgba_.data() + size_t(y) * row);
   }
 
+  // One pixel of a back buffer height rows high, in window coordinates (y down), without reading the rest.
+  static Rgb Pixel(int x, int y, int height) {
+    uint8_t rgba[4] = {};
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+
   int width() const { return width_; }
   int height() const { return height_; }
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }

@@ -44,7 +44,7 @@ class WindowFixture : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "these tests need an X display (DISPLAY)";
     // A fatal error must not wait on a message box nobody can click.
-    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, false);
+    SetFatalErrorHandler([](const std::string& message) { fprintf(stderr, "%s\n", message.c_str()); }, true);
     if (UsesTestClock()) {
       clock_.now_ms = 1000;
       OsSetTestHooks(&clock_);

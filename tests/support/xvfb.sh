@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced by every script that runs programs on a private X server (scripts/, bench/, tests/golden/).
 #
 #   zerbo_start_xvfb [--reset] [--screen=WxHxD]   starts Xvfb on a free display and exports DISPLAY, software GL

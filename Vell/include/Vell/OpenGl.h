@@ -131,6 +131,31 @@ void EndGlStatsFrame();
 void LeaveOutOfGlStatsFrame(int64_t calls, int64_t draws);
 // The context and every object in it are gone.
 void ForgetGlObjects();
+// The sanitizer build's exit leak check reports every GL object made in a context that its owner never deleted
+// or handed over (HandOverGlObject), with the stack that made it (OpenGlStats.cpp). What is made while a
+// ScriptGlObjects lives is the scripts' (what they make through the `gl` table is theirs to delete) and is not
+// counted.
+enum class GlObjectKind { kTexture, kDisplayList, kFramebuffer, kRenderbuffer, kProgram, kShader };
+#if defined(__SANITIZE_ADDRESS__)
+class ScriptGlObjects {
+ public:
+  ScriptGlObjects();
+  ~ScriptGlObjects();
+  ScriptGlObjects(const ScriptGlObjects&) = delete;
+  ScriptGlObjects& operator=(const ScriptGlObjects&) = delete;
+};
+#else
+// Without witnesses there is nothing to excuse: free on the binding's busiest calls.
+class ScriptGlObjects {
+ public:
+  ScriptGlObjects() {}
+};
+#endif
+// The owner gave the object up to code that deletes it later, or leaves it to the context's end on purpose.
+void HandOverGlObject(GlObjectKind kind, GLuint name);
+// The highest display-list name glGenLists gave out or glNewList was called with in this process (with GL
+// statistics installed; before that, the highest name there is): no list above it can exist.
+GLuint GetHighestGlListName();
 // Levels first to last of the texture bound to target were filled by code that does not call GL through
 // libepoxy (GLU): record their memory.
 void NoteTextureLevels(GLenum target, int first_level, int last_level);

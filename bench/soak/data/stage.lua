@@ -6,10 +6,19 @@ local W, H = GetScreenX(), GetScreenY()
 -- The counts cross each reload in the shipped layer's `saved` table, restored after this file runs.
 local totals = {loads = 1, keys = 0, clicks = 0}
 saved.totals = totals
+-- bench/soak.sh can ask the stage to leak: that many kB more kept in the saved state at every load.
+local self_test_leak_kb = tonumber(os.getenv("SOAK_SELF_TEST_LEAK_KB") or "0") or 0
+local function leak()
+  if self_test_leak_kb <= 0 then return end
+  totals.ballast = totals.ballast or {}
+  totals.ballast[#totals.ballast + 1] = string.rep(string.char(65 + totals.loads % 26), self_test_leak_kb * 1024)
+end
+leak()
 function restored(state)
   totals = state.totals or totals
   totals.loads = totals.loads + 1
   state.totals = totals
+  leak()
 end
 
 local frames_since_load = 0
@@ -89,6 +98,8 @@ function UI_Loop(ms)
   gl.NewList(scratch_list:get(), "COMPILE") gl.EndList()
   if frames_since_load % 30 == 0 then PlaySound_Core("tone", 0.5) end
   if frames_since_load == 3 then
+    -- The script heap is compared across reloads: what the collector has not reached yet is not kept.
+    collectgarbage("collect")
     print("soak: loaded " .. totals.loads .. " keys=" .. totals.keys .. " clicks=" .. totals.clicks .. " " ..
           stats_line())
   end
