@@ -2,7 +2,7 @@
 # Records the play session of the shipped game that its replay test and golden pictures use, by playing it with
 # xdotool under a private Xvfb: the title, a new game, three balls lost (the mouse parks the paddle at the left
 # after each launch, after the ball has scored), a high score named ZERBO, a restart, back to the title, quit.
-# Run it again when the game changes what these keys do, then remake the goldens (the README says how).
+# Run it again when the game changes what these keys do, then remake the goldens (docs/making-a-game.md says how).
 #
 #   tests/golden/record-glowbreak.sh [RECORDING]     # default: tests/golden/glowbreak.rec
 set -euo pipefail
