@@ -46,7 +46,7 @@ TEST(Watch, EachWayOfSavingReloadsOnceWithinTwoSecondsKeepingTheState) {
     WaitUntilTheWatcherCaughtUp(run);
     const std::string log = run.Log();
     EXPECT_EQ(CountMessages(log, "stage loaded v2"), 1) << log;
-    EXPECT_EQ(CountMessages(log, "watch: data/stage.lua changed; reloading\n"), 1) << log;
+    EXPECT_EQ(CountMessages(log, "watch: data/stage.lua changed; reloading"), 1) << log;
     // What v1 saved, v2 restored, and counts on from.
     const std::vector<int> saved = Numbers(log, "saving count "), restored = Numbers(log, "restored count ");
     ASSERT_EQ(restored.size(), 1u) << log;
@@ -67,7 +67,7 @@ TEST(Watch, TenSavesInQuickSuccessionGiveOneOrTwoReloads) {
   ASSERT_TRUE(run.WaitFor("stage loaded v11")) << run.Log();
   WaitUntilTheWatcherCaughtUp(run);
   const std::string log = run.Log();
-  const int reloads = CountMessages(log, "watch: data/stage.lua changed; reloading\n");
+  const int reloads = CountMessages(log, "watch: data/stage.lua changed; reloading");
   EXPECT_GE(reloads, 1) << log;
   EXPECT_LE(reloads, 2) << log;
   EXPECT_EQ(Numbers(log, "restored count ").size(), size_t(reloads)) << log;

@@ -4,27 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include "host_test_support.h"
+
 #include <lua.hpp>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What generic_wrap of the shipped wrap layer raises when `code` (loaded as data/stage.lua) fails.
+// What generic_wrap of the shipped wrap layer raises when `code`, loaded as data/stage.lua, fails; what loading
+// it raises when it does not compile.
 std::string RaisedBy(const std::string& code) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   std::string error;
-  if (luaL_loadbuffer(L, code.data(), code.size(), "@data/stage.lua") != 0) {
+  const std::string wrap = host_test::ReadFile(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua");
+  if (luaL_loadbuffer(L, wrap.data(), wrap.size(), "@zerbo/wrap.lua") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    error = lua_tostring(L, -1);
+  } else if (luaL_loadbuffer(L, code.data(), code.size(), "@data/stage.lua") != 0) {
     error = lua_tostring(L, -1);
   } else {
-    lua_setglobal(L, "chunk");
-    const char kWrap[] = R"(
-      local ok, message = xpcall(chunk, function(m) return debug.traceback(tostring(m), 2) end)
-      return message)";
-    luaL_loadbuffer(L, kWrap, sizeof kWrap - 1, "@zerbo/wrap.lua");
-    lua_call(L, 0, 1);
-    error = lua_tostring(L, -1);
+    lua_getglobal(L, "generic_wrap");
+    lua_insert(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != 0) error = lua_tostring(L, -1);
   }
   lua_close(L);
   return error;
@@ -42,15 +44,16 @@ TEST(ScriptError, ARuntimeErrorSplitsIntoMessageAndFramesInFiles) {
   EXPECT_EQ(text.line, 1);
   std::vector<std::string> frames;
   for (const ScriptErrorFrame& frame : text.frames) frames.push_back(DescribeFrame(frame));
-  // C functions known only by an address are left out.
-  EXPECT_EQ(frames, (std::vector<std::string>{"data/stage.lua:1: explode", "data/stage.lua:3: step",
-                                              "data/stage.lua:4: main chunk", "[C]: xpcall",
-                                              "zerbo/wrap.lua:2: main chunk"}))
-      << error;
-  EXPECT_EQ(ScriptErrorLocations(text),
-            (std::vector<std::string>{"data/stage.lua:1: stage exploded", "data/stage.lua:1: explode",
-                                      "data/stage.lua:3: step", "data/stage.lua:4: main chunk",
-                                      "zerbo/wrap.lua:2: main chunk"}));
+  // Then generic_wrap's xpcall and generic_wrap; C functions known only by an address are left out.
+  ASSERT_EQ(frames.size(), 5u) << error;
+  EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 4),
+            (std::vector<std::string>{"data/stage.lua:1: explode", "data/stage.lua:3: step",
+                                      "data/stage.lua:4: main chunk", "[C]: xpcall"}));
+  EXPECT_TRUE(frames[4].starts_with("zerbo/wrap.lua:")) << frames[4];
+  const std::vector<std::string> locations = ScriptErrorLocations(text);
+  EXPECT_EQ(locations, (std::vector<std::string>{"data/stage.lua:1: stage exploded", "data/stage.lua:1: explode",
+                                                 "data/stage.lua:3: step", "data/stage.lua:4: main chunk",
+                                                 frames[4]}));
 }
 
 TEST(ScriptError, LocationsOfMessagesWithoutOne) {

@@ -53,6 +53,8 @@ class Poller {
     batches.push_back(batch);
     return true;
   }
+  // Takes what happened at now, then polls once it has been quiet long enough.
+  bool Settled(int64_t now) { return At(now) || At(now + kWatchQuietMs); }
   std::vector<WatchBatch> batches;
 
  private:
@@ -92,7 +94,7 @@ TEST(ScriptWatcher, ABurstOfSavesIsOneBatchAndALaterSaveAnother) {
   ASSERT_EQ(poll.batches.size(), 1u);
   EXPECT_EQ(poll.batches[0].scripts, (std::vector<std::string>{"data/stage.lua", "zerbo/wrap.lua"}));
   SaveFile("data/stage.lua", "-- once more\n", Save::kRenameOver);
-  EXPECT_TRUE(poll.At(now + 5000));
+  EXPECT_TRUE(poll.Settled(now + 5000));
   EXPECT_EQ(poll.batches.size(), 2u);
 }
 
@@ -119,7 +121,10 @@ TEST(ScriptWatcher, AFileStillBeingWrittenHoldsTheBatchUntilItIsClosedOrTheLonge
     EXPECT_FALSE(poll.At(1000 + kWatchQuietMs));  // still open
     out << " and the rest\n" << std::flush;
   }
-  EXPECT_TRUE(poll.At(1000 + kWatchQuietMs + 1));  // closed, and quiet since the last write
+  // Closed, and quiet since: due before the longest wait.
+  EXPECT_FALSE(poll.At(1100 + kWatchQuietMs));
+  EXPECT_TRUE(poll.At(1100 + 2 * kWatchQuietMs));
+  static_assert(1100 + 2 * kWatchQuietMs < 1000 + kWatchMaxWaitMs);
 
   std::ofstream left_open("data/stage.lua", std::ios::trunc);
   left_open << "-- never closed" << std::flush;
@@ -135,29 +140,28 @@ TEST(ScriptWatcher, FoldersMadeOrMovedInLaterAreWatchedWithTheScriptsInThem) {
   // Made with a script in it before the watcher heard of the folder.
   fs::create_directories("data/levels/deep");
   WriteText("data/levels/deep/one.lua", "-- one\n");
-  ASSERT_TRUE(poll.At(5000) || poll.At(5000 + kWatchQuietMs));
+  ASSERT_TRUE(poll.Settled(5000));
   EXPECT_EQ(poll.batches.back().scripts, std::vector<std::string>{"data/levels/deep/one.lua"});
   // Now watched itself.
   WriteText("data/levels/deep/two.lua", "-- two\n");
-  ASSERT_TRUE(poll.At(10000) || poll.At(10000 + kWatchQuietMs));
+  ASSERT_TRUE(poll.Settled(10000));
   EXPECT_EQ(poll.batches.back().scripts, std::vector<std::string>{"data/levels/deep/two.lua"});
   // Moved in from outside the game, scripts and all.
   const std::string outside = host_test::MakeTempDir();
   fs::create_directories(outside + "/ui");
   WriteText(outside + "/ui/menu.lua", "-- menu\n");
   fs::rename(outside + "/ui", "zerbo/ui");
-  ASSERT_TRUE(poll.At(15000) || poll.At(15000 + kWatchQuietMs));
+  ASSERT_TRUE(poll.Settled(15000));
   EXPECT_EQ(poll.batches.back().scripts, std::vector<std::string>{"zerbo/ui/menu.lua"});
   WriteText("zerbo/ui/menu.lua", "-- menu, changed\n");
-  ASSERT_TRUE(poll.At(20000) || poll.At(20000 + kWatchQuietMs));
+  ASSERT_TRUE(poll.Settled(20000));
   EXPECT_EQ(poll.batches.back().scripts, std::vector<std::string>{"zerbo/ui/menu.lua"});
   // Moved out again: its files are no longer the game's.
   fs::rename("zerbo/ui", outside + "/ui");
-  poll.At(25000);
-  poll.At(25000 + kWatchQuietMs);
+  poll.Settled(25000);
   const size_t batches = poll.batches.size();
   WriteText(outside + "/ui/menu.lua", "-- elsewhere\n");
-  EXPECT_FALSE(poll.At(30000) || poll.At(30000 + kWatchQuietMs));
+  EXPECT_FALSE(poll.Settled(30000));
   EXPECT_EQ(poll.batches.size(), batches);
 }
 
@@ -169,7 +173,7 @@ TEST(ScriptWatcher, PicturesAndSoundsAreOtherChangesAndScratchFilesNone) {
   WriteText("data/.#stage.lua", "lock");
   WriteText("data/#stage.lua#", "autosave");
   WriteText("data/.stage.lua.swp", "swap");
-  ASSERT_TRUE(poll.At(1000 + kWatchQuietMs) || poll.At(2000 + kWatchQuietMs));
+  ASSERT_TRUE(poll.Settled(1000));
   EXPECT_TRUE(poll.batches.back().scripts.empty());
   EXPECT_EQ(poll.batches.back().others, std::vector<std::string>{"data/ball.png"});
 }

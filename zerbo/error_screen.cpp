@@ -8,12 +8,10 @@
 
 #include "LuaGL_common.h"
 #include "Vell/Base.h"
-#include "Vell/Font.h"
 #include "Vell/Image.h"
 #include "Vell/OpenGl.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
-#include "core_api.h"
 #include "script_error.h"
 
 namespace {
@@ -86,9 +84,10 @@ void ResetDrawingState(int width, int height, int draw_buffer) {
   if (render_mode != GL_RENDER) glRenderMode(GL_RENDER);
   if (HasFramebufferObjects()) glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (draw_buffer != 0) glDrawBuffer(GLenum(draw_buffer));
-  if (epoxy_gl_version() >= 20) glUseProgram(0);
-  if (epoxy_gl_version() >= 13) glActiveTexture(GL_TEXTURE0);
-  if (epoxy_gl_version() >= 14) glBlendEquation(GL_FUNC_ADD);
+  const int version = epoxy_gl_version();
+  if (version >= 20) glUseProgram(0);
+  if (version >= 13) glActiveTexture(GL_TEXTURE0);
+  if (version >= 14) glBlendEquation(GL_FUNC_ADD);
   SetWindowGlDefaults(width, height);
   for (GLenum capability : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_FOG, GL_COLOR_LOGIC_OP,
                             GL_TEXTURE_1D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_2D})
@@ -113,6 +112,8 @@ ErrorScreen::ErrorScreen(Font* font) : font_(font) { glGetIntegerv(GL_DRAW_BUFFE
 ErrorScreen::~ErrorScreen() {
   Clear();
   for (TextRenderer* renderer : renderers_) renderer->Release();
+  // After the window closed there is no context: its textures went with it.
+  if (frame_texture_ != 0 && IsGlInitialized()) glDeleteTextures(1, &frame_texture_);
 }
 
 TextRenderer* ErrorScreen::Renderer(int size) const {
@@ -123,49 +124,56 @@ TextRenderer* ErrorScreen::Renderer(int size) const {
 }
 
 void ErrorScreen::ShowErrors(const std::vector<std::string>& errors) {
-  if (errors_.empty()) CaptureShownFrame();
   errors_.insert(errors_.end(), errors.begin(), errors.end());
   laid_out_width_ = -1;
 }
 
 void ErrorScreen::Clear() {
   errors_.clear();
-  delete background_;
-  background_ = nullptr;
-  delete background_image_;
-  background_image_ = nullptr;
-  idle_frames_ = 0;
   laid_out_width_ = -1;
 }
 
-// The front buffer holds the frame shown last. A surface without one (off screen) shows its back buffer, which
-// then still holds that frame.
-void ErrorScreen::CaptureShownFrame() {
-  VellWindow* window = ::GetWindow();
-  if (idle_frames_ == 0 || window == nullptr || !window->IsCreated()) return;
+// The frame is read where the scripts left it, in the window's back buffer; their read state goes back as it was.
+// Its GL calls are left out of the frame's statistics (GetStats), which read the same with and without watching.
+void ErrorScreen::KeepFrame() const {
+  const VellWindow* window = ::GetWindow();
+  if (window == nullptr) return;
   const int width = window->GetWidth(), height = window->GetHeight();
   if (width <= 0 || height <= 0) return;
-  EndOpenPrimitive();
-  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+  const int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
+  const bool has_fbo = HasFramebufferObjects();
+  GLint read_framebuffer = 0, read_buffer = GL_BACK, texture = 0, unpack_buffer = 0;
+  if (has_fbo) {
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   }
-  std::vector<unsigned char> pixels;
-  ReadFramePixels(width, height, GL_FRONT, &pixels);
-  if (glGetError() != GL_NO_ERROR) {
-    ReadFramePixels(width, height, GL_BACK, &pixels);
-    if (glGetError() != GL_NO_ERROR) return;
+  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
+  glReadBuffer(draw_buffer_ != 0 ? GLenum(draw_buffer_) : GL_BACK);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  if (frame_texture_ == 0 || width > texture_width_ || height > texture_height_) {
+    if (frame_texture_ == 0) glGenTextures(1, &frame_texture_);
+    texture_width_ = NextPow2(width);
+    texture_height_ = NextPow2(height);
+    glBindTexture(GL_TEXTURE_2D, frame_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // No pixels to send: a buffer a script left bound for unpacking must not be read instead.
+    if (epoxy_gl_version() >= 21) {
+      glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack_buffer);
+      glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, texture_width_, texture_height_, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    if (epoxy_gl_version() >= 21) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpack_buffer));
+  } else {
+    glBindTexture(GL_TEXTURE_2D, frame_texture_);
   }
-  // Rows come bottom up; the image wants them top down, dimmed, without alpha.
-  background_image_ = new Image(width, height, 24, Image::Unfilled());
-  unsigned char* out = background_image_->GetPixels();
-  const int stride = background_image_->GetInternalWidth() * 3;
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* in = &pixels[size_t(height - 1 - y) * size_t(width) * 4];
-    unsigned char* row = out + size_t(y) * size_t(stride);
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = (unsigned char)(in[x * 4 + c] * kErrorBackgroundBrightness);
-  }
-  background_image_->RepeatEdges();
-  background_ = new Texture(background_image_, GL_NEAREST, GL_NEAREST);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  frame_width_ = width;
+  frame_height_ = height;
+  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+  glReadBuffer(GLenum(read_buffer));
+  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
+  LeaveOutOfGlStatsFrame(GetGlCallTotal() - calls, GetGlDrawTotal() - draws);
 }
 
 std::vector<ErrorScreen::Line> ErrorScreen::LayOut(int width, int height) const {
@@ -193,7 +201,7 @@ std::vector<ErrorScreen::Line> ErrorScreen::LayOut(int width, int height) const 
         cut = true;
         return;
       }
-      lines.push_back({piece, size, color, y});
+      lines.push_back({piece, size, color, y, {}});
       y += step;
     }
   };
@@ -201,20 +209,29 @@ std::vector<ErrorScreen::Line> ErrorScreen::LayOut(int width, int height) const 
 
   add(kErrorScreenTitle, kTitleSize, kErrorTitleColor);
   gap(kTitleSize);
+  // A long message leaves half the room to its traceback.
+  const int message_step = int(Scaled(kMessageSize, height) * kLineSpacing);
   for (const std::string& error : errors_) {
     const ScriptErrorText text = ParseScriptError(error);
-    for (const std::string& line : text.message) add(line, kMessageSize, kErrorMessageColor);
+    const int message_bottom = text.frames.empty() ? bottom : y + (bottom - y) / 2;
+    for (const std::string& line : text.message) {
+      if (y + 2 * message_step > message_bottom) {
+        add("...", kMessageSize, kErrorMessageColor);
+        break;
+      }
+      add(line, kMessageSize, kErrorMessageColor);
+    }
     for (const ScriptErrorFrame& frame : text.frames) add("    " + DescribeFrame(frame), kFrameSize, kErrorFrameColor);
     gap(kMessageSize);
   }
-  if (cut) lines.push_back({kCutLine, cut_size, kErrorFrameColor, std::min(y, bottom)});
-  lines.push_back({kErrorScreenHint, hint_size, kErrorHintColor, hint_y});
+  if (cut) lines.push_back({kCutLine, cut_size, kErrorFrameColor, std::min(y, bottom), {}});
+  lines.push_back({kErrorScreenHint, hint_size, kErrorHintColor, hint_y, {}});
   return lines;
 }
 
 void ErrorScreen::Render() const {
   if (errors_.empty()) {
-    ++idle_frames_;
+    KeepFrame();
     return;
   }
   const VellWindow* window = ::GetWindow();
@@ -222,13 +239,27 @@ void ErrorScreen::Render() const {
   const int width = window->GetWidth(), height = window->GetHeight();
   ResetDrawingState(width, height, draw_buffer_);
 
-  glColor4f(0, 0, 0, 1);
-  FillRectangle(0, 0, width - 1, height - 1);
-  if (background_) {
-    RenderTexture(0, 0, width - 1, height - 1, 0, 0,
-                  float(background_->GetWidth()) / float(background_->GetInternalWidth()),
-                  float(background_->GetHeight()) / float(background_->GetInternalHeight()), true, background_,
-                  Color(1, 1, 1, 1));
+  if (frame_texture_ != 0 && frame_width_ > 0) {
+    // Rows come bottom up: the top of the window takes the top of the frame.
+    const float u = float(frame_width_) / float(texture_width_), v = float(frame_height_) / float(texture_height_);
+    const float b = kErrorBackgroundBrightness;
+    glColor4f(b, b, b, 1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, frame_texture_);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, v);
+    glVertex2i(0, 0);
+    glTexCoord2f(u, v);
+    glVertex2i(width, 0);
+    glTexCoord2f(u, 0);
+    glVertex2i(width, height);
+    glTexCoord2f(0, 0);
+    glVertex2i(0, height);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+  } else {
+    glColor4f(0, 0, 0, 1);
+    FillRectangle(0, 0, width - 1, height - 1);
   }
   if (width != laid_out_width_ || height != laid_out_height_) {
     lines_ = LayOut(width, height);
@@ -236,5 +267,5 @@ void ErrorScreen::Render() const {
     laid_out_height_ = height;
   }
   const int margin = Scaled(kMargin, height);
-  for (const Line& line : lines_) Renderer(line.size)->Print(margin, line.y, line.text, line.color);
+  for (Line& line : lines_) Renderer(line.size)->Print(margin, line.y, line.text, line.color, &line.batch);
 }

@@ -1,21 +1,19 @@
 // error_screen: where a script error goes while watching (--watch) instead of the crash path. A frame of the root
-// tableau that draws nothing until an error comes; then the error's message and its Lua traceback, each frame as
-// "file:line: function", in the main font over the last frame shown, dimmed, with the keys that go on from
-// there. It draws with the engine's own code only, never through the scripts, so nothing it does can raise
-// another script error, and it first undoes what a script that failed halfway may have left open in GL (a
-// primitive, a display list, a framebuffer, a shader program).
+// tableau, drawn after the script layer: until an error comes it only keeps a copy of the frame the scripts drew
+// (in a texture, copied on the GPU), then it shows the error's message and its Lua traceback, each frame as
+// "file:line: function", in the main font over that last frame, dimmed, with the keys that go on from there. It
+// draws with the engine's own code only, never through the scripts, so nothing it does can raise another script
+// error, and it first undoes what a script that failed halfway may have left open in GL (a primitive, a display
+// list, a framebuffer, a shader program).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "Vell/Color.h"
+#include "Vell/Font.h"
 #include "Vell/VellFrameBase.h"
 
-class Font;
-class Image;
-class Texture;
-class TextRenderer;
 
 constexpr char kErrorScreenTitle[] = "Script error";
 constexpr char kErrorScreenHint[] = "fix the script and save, F12 to retry, Escape to quit";
@@ -46,21 +44,24 @@ class ErrorScreen : public VellFrame {
     int size;  // pixels
     Color color;
     int y;  // top edge
+    TextBatch batch;  // the line's glyphs, drawn in one call
   };
   // The text as it is drawn in a window of this size.
   std::vector<Line> LayOut(int width, int height) const;
 
  private:
-  void CaptureShownFrame();
   TextRenderer* Renderer(int size) const;
 
   Font* font_;
   std::vector<std::string> errors_;
-  Image* background_image_ = nullptr;
-  Texture* background_ = nullptr;
-  // Frames drawn (and so shown) without an error since the last Clear: until one was, the front buffer still
-  // holds this screen, not the game.
-  mutable int idle_frames_ = 0;
+  // Copies the frame drawn so far (the scripts' picture) into frame_texture_.
+  void KeepFrame() const;
+
+  // The last frame the scripts drew: a texture of power-of-two sides, the frame in its lower left corner, rows
+  // bottom up as GL copies them. Not updated while an error shows.
+  mutable unsigned frame_texture_ = 0;
+  mutable int texture_width_ = 0, texture_height_ = 0;
+  mutable int frame_width_ = 0, frame_height_ = 0;
   int draw_buffer_ = 0;  // the window's, as it was before any script ran
   mutable std::vector<TextRenderer*> renderers_;
   mutable std::vector<Line> lines_;

@@ -11,8 +11,8 @@
 
 namespace watched_game {
 
-// A stage that draws the whole window green and counts frames in saved.count ("count N" every ten); `more` is
-// Lua appended to it (a replaced function, a syntax error).
+// A stage that draws a small green square and counts frames in saved.count ("count N" every ten); `more` is Lua
+// appended to it (a replaced function, a syntax error).
 inline std::string Stage(const std::string& version, const std::string& more = "") {
   return "print('stage loaded " + version + "')\n" + R"(
 function restored(s) print("restored count " .. (s.count or 0)) end
@@ -25,7 +25,7 @@ function render()
   gl.Disable("TEXTURE_2D")
   gl.Color(0, 1, 0)
   gl.Begin("QUADS")
-  gl.Vertex(0, 0) gl.Vertex(GetScreenX(), 0) gl.Vertex(GetScreenX(), GetScreenY()) gl.Vertex(0, GetScreenY())
+  gl.Vertex(0, 0) gl.Vertex(16, 0) gl.Vertex(16, 16) gl.Vertex(0, 16)
   gl.End()
   return false
 end
