@@ -392,9 +392,3 @@ void RegisterGl(lua_State* L) {
   SetFunctions(L, kGlFunctions2);
   lua_pop(L, 1);
 }
-
-void EndOpenPrimitive() {
-  if (!gInBegin) return;
-  gInBegin = false;
-  glEnd();
-}

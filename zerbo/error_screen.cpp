@@ -12,6 +12,7 @@
 #include "Vell/OpenGl.h"
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
+#include "core_api.h"
 #include "script_error.h"
 
 namespace {
@@ -84,10 +85,7 @@ void ResetDrawingState(int width, int height, int draw_buffer) {
   if (render_mode != GL_RENDER) glRenderMode(GL_RENDER);
   if (HasFramebufferObjects()) glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (draw_buffer != 0) glDrawBuffer(GLenum(draw_buffer));
-  const int version = epoxy_gl_version();
-  if (version >= 20) glUseProgram(0);
-  if (version >= 13) glActiveTexture(GL_TEXTURE0);
-  if (version >= 14) glBlendEquation(GL_FUNC_ADD);
+  if (epoxy_gl_version() >= 20) glUseProgram(0);
   SetWindowGlDefaults(width, height);
   for (GLenum capability : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_FOG, GL_COLOR_LOGIC_OP,
                             GL_TEXTURE_1D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_2D})
@@ -111,9 +109,9 @@ ErrorScreen::ErrorScreen(Font* font) : font_(font) { glGetIntegerv(GL_DRAW_BUFFE
 
 ErrorScreen::~ErrorScreen() {
   Clear();
+  delete background_;
+  delete background_image_;
   for (TextRenderer* renderer : renderers_) renderer->Release();
-  // After the window closed there is no context: its textures went with it.
-  if (frame_texture_ != 0 && IsGlInitialized()) glDeleteTextures(1, &frame_texture_);
 }
 
 TextRenderer* ErrorScreen::Renderer(int size) const {
@@ -124,56 +122,55 @@ TextRenderer* ErrorScreen::Renderer(int size) const {
 }
 
 void ErrorScreen::ShowErrors(const std::vector<std::string>& errors) {
+  if (errors_.empty() && idle_frames_ > 0) CaptureShownFrame();
   errors_.insert(errors_.end(), errors.begin(), errors.end());
   laid_out_width_ = -1;
 }
 
 void ErrorScreen::Clear() {
   errors_.clear();
+  idle_frames_ = 0;
   laid_out_width_ = -1;
 }
 
-// The frame is read where the scripts left it, in the window's back buffer; their read state goes back as it was.
-// Its GL calls are left out of the frame's statistics (GetStats), which read the same with and without watching.
-void ErrorScreen::KeepFrame() const {
-  const VellWindow* window = ::GetWindow();
-  if (window == nullptr) return;
+// The front buffer holds the frame shown last. Where it cannot be read, or reads black (Mesa's software renderer
+// under GLX keeps no front buffer to read, but keeps the back buffer across the swap), the back buffer is read:
+// the frame drawn last, or as far as the scripts drew it when the error came while drawing.
+void ErrorScreen::CaptureShownFrame() {
+  VellWindow* window = ::GetWindow();
+  if (window == nullptr || !window->IsCreated()) return;
   const int width = window->GetWidth(), height = window->GetHeight();
-  if (width <= 0 || height <= 0) return;
-  const int64_t calls = GetGlCallTotal(), draws = GetGlDrawTotal();
-  const bool has_fbo = HasFramebufferObjects();
-  GLint read_framebuffer = 0, read_buffer = GL_BACK, texture = 0, unpack_buffer = 0;
-  if (has_fbo) {
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  if (width < 2 || height < 2) return;
+  EndOpenPrimitive();
+  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
   }
-  glGetIntegerv(GL_READ_BUFFER, &read_buffer);
-  glReadBuffer(draw_buffer_ != 0 ? GLenum(draw_buffer_) : GL_BACK);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-  if (frame_texture_ == 0 || width > texture_width_ || height > texture_height_) {
-    if (frame_texture_ == 0) glGenTextures(1, &frame_texture_);
-    texture_width_ = NextPow2(width);
-    texture_height_ = NextPow2(height);
-    glBindTexture(GL_TEXTURE_2D, frame_texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // No pixels to send: a buffer a script left bound for unpacking must not be read instead.
-    if (epoxy_gl_version() >= 21) {
-      glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack_buffer);
-      glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  std::vector<unsigned char> pixels;
+  ReadFramePixels(width, height, GL_FRONT, &pixels);
+  bool black = true;
+  for (size_t i = 0; i < pixels.size() && black; i += 4) black = (pixels[i] | pixels[i + 1] | pixels[i + 2]) == 0;
+  if (glGetError() != GL_NO_ERROR || black) {
+    ReadFramePixels(width, height, GL_BACK, &pixels);
+    if (glGetError() != GL_NO_ERROR) return;
+  }
+  delete background_;
+  delete background_image_;
+  // Each pixel of the image is the average of four, dimmed; GL's rows come bottom up, the image's top down.
+  const int half_width = width / 2, half_height = height / 2;
+  background_image_ = new Image(half_width, half_height, 24, Image::Unfilled());
+  const size_t stride = size_t(background_image_->GetInternalWidth()) * 3, row = size_t(width) * 4;
+  for (int y = 0; y < half_height; ++y) {
+    const unsigned char* upper = &pixels[size_t(height - 1 - 2 * y) * row];
+    const unsigned char* lower = upper - row;
+    unsigned char* out = background_image_->GetPixels() + size_t(y) * stride;
+    for (int x = 0; x < half_width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int sum = upper[8 * x + c] + upper[8 * x + 4 + c] + lower[8 * x + c] + lower[8 * x + 4 + c];
+        out[3 * x + c] = (unsigned char)(float(sum) / 4 * kErrorBackgroundBrightness);
+      }
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, texture_width_, texture_height_, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    if (epoxy_gl_version() >= 21) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpack_buffer));
-  } else {
-    glBindTexture(GL_TEXTURE_2D, frame_texture_);
   }
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-  frame_width_ = width;
-  frame_height_ = height;
-  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
-  glReadBuffer(GLenum(read_buffer));
-  if (has_fbo) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_framebuffer));
-  LeaveOutOfGlStatsFrame(GetGlCallTotal() - calls, GetGlDrawTotal() - draws);
+  background_image_->RepeatEdges();
+  background_ = new Texture(background_image_, GL_LINEAR, GL_LINEAR);
 }
 
 std::vector<ErrorScreen::Line> ErrorScreen::LayOut(int width, int height) const {
@@ -231,7 +228,7 @@ std::vector<ErrorScreen::Line> ErrorScreen::LayOut(int width, int height) const 
 
 void ErrorScreen::Render() const {
   if (errors_.empty()) {
-    KeepFrame();
+    ++idle_frames_;
     return;
   }
   const VellWindow* window = ::GetWindow();
@@ -239,26 +236,13 @@ void ErrorScreen::Render() const {
   const int width = window->GetWidth(), height = window->GetHeight();
   ResetDrawingState(width, height, draw_buffer_);
 
-  if (frame_texture_ != 0 && frame_width_ > 0) {
-    // Rows come bottom up: the top of the window takes the top of the frame.
-    const float u = float(frame_width_) / float(texture_width_), v = float(frame_height_) / float(texture_height_);
-    const float b = kErrorBackgroundBrightness;
-    glColor4f(b, b, b, 1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, frame_texture_);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, v);
-    glVertex2i(0, 0);
-    glTexCoord2f(u, v);
-    glVertex2i(width, 0);
-    glTexCoord2f(u, 0);
-    glVertex2i(width, height);
-    glTexCoord2f(0, 0);
-    glVertex2i(0, height);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+  if (background_) {
+    RenderTexture(0, 0, width - 1, height - 1, 0, 0,
+                  float(background_->GetWidth()) / float(background_->GetInternalWidth()),
+                  float(background_->GetHeight()) / float(background_->GetInternalHeight()), false, background_,
+                  Color(1, 1, 1, 1));
   } else {
-    glColor4f(0, 0, 0, 1);
+    glColor4fv(Color(0, 0, 0, 1).GetData());
     FillRectangle(0, 0, width - 1, height - 1);
   }
   if (width != laid_out_width_ || height != laid_out_height_) {

@@ -1,10 +1,9 @@
 // error_screen: where a script error goes while watching (--watch) instead of the crash path. A frame of the root
-// tableau, drawn after the script layer: until an error comes it only keeps a copy of the frame the scripts drew
-// (in a texture, copied on the GPU), then it shows the error's message and its Lua traceback, each frame as
-// "file:line: function", in the main font over that last frame, dimmed, with the keys that go on from there. It
-// draws with the engine's own code only, never through the scripts, so nothing it does can raise another script
-// error, and it first undoes what a script that failed halfway may have left open in GL (a primitive, a display
-// list, a framebuffer, a shader program).
+// tableau that draws nothing until an error comes; then the error's message and its Lua traceback, each frame as
+// "file:line: function", in the main font over the last frame shown, dimmed, with the keys that go on from
+// there. It draws with the engine's own code only, never through the scripts, so nothing it does can raise
+// another script error, and it first undoes what a script that failed halfway may have left open in GL (a
+// primitive, a display list, a framebuffer, a shader program).
 #pragma once
 
 #include <string>
@@ -13,6 +12,9 @@
 #include "Vell/Color.h"
 #include "Vell/Font.h"
 #include "Vell/VellFrameBase.h"
+
+class Image;
+class Texture;
 
 
 constexpr char kErrorScreenTitle[] = "Script error";
@@ -54,14 +56,15 @@ class ErrorScreen : public VellFrame {
 
   Font* font_;
   std::vector<std::string> errors_;
-  // Copies the frame drawn so far (the scripts' picture) into frame_texture_.
-  void KeepFrame() const;
+  void CaptureShownFrame();
 
-  // The last frame the scripts drew: a texture of power-of-two sides, the frame in its lower left corner, rows
-  // bottom up as GL copies them. Not updated while an error shows.
-  mutable unsigned frame_texture_ = 0;
-  mutable int texture_width_ = 0, texture_height_ = 0;
-  mutable int frame_width_ = 0, frame_height_ = 0;
+  // The frame shown when the error came, dimmed, at half its size (drawn stretched: a background needs no more,
+  // and its texture is made in a moment). Kept after the screen is cleared: when the reload fails at once, the
+  // screen shows over the same frame again.
+  Image* background_image_ = nullptr;
+  Texture* background_ = nullptr;
+  // Frames drawn without an error since the last Clear: until one was, the window still shows this screen.
+  mutable int idle_frames_ = 0;
   int draw_buffer_ = 0;  // the window's, as it was before any script ran
   mutable std::vector<TextRenderer*> renderers_;
   mutable std::vector<Line> lines_;

@@ -234,7 +234,8 @@ bool PollScriptWatch(bool any_change) {
   WatchBatch batch;
   if (!gWatcher || !gWatcher->Poll(NowMs(), &batch)) return false;
   if (!batch.others.empty())
-    LOGF("watch: %s changed (not a script: loaded again when the scripts load it)\n", ListNames(batch.others).c_str());
+    LOGF("watch: %s changed (not a script: F12 loads pictures again, sounds load at the next start)\n",
+         ListNames(batch.others).c_str());
   if (batch.overflowed) {
     LOGF("watch: too many changes at once to tell them apart; reloading\n");
     return true;

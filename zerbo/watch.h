@@ -2,8 +2,8 @@
 // below them, folders made later included) and says when the scripts should reload: once ".lua" files changed and
 // the folders then stayed quiet for a moment. So a save ends in one reload however the editor writes it (in
 // place, into a temporary file renamed over the old one, or by deleting and making it again), and so does a
-// burst of saves. Other files (pictures, sounds) that change are logged; they load again only when the scripts
-// ask for them.
+// burst of saves. Other files (pictures, sounds) that change are only logged: a reload loads pictures again when
+// the scripts ask for them, sounds stay cached for the run.
 #pragma once
 
 #include <cstdint>
