@@ -53,8 +53,6 @@ TEST(Watch, EachWayOfSavingReloadsOnceWithinTwoSecondsKeepingTheState) {
     EXPECT_EQ(saved, restored) << log;
     EXPECT_GE(restored[0], 10);
     EXPECT_TRUE(run.WaitFor(NextCount(restored[0]))) << run.Log();
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Log();
   }
 }
 
@@ -110,8 +108,6 @@ TEST(Watch, AScriptErrorHaltsTheGameUntilASaveMendsIt) {
     const std::vector<int> restored = Numbers(run.Log(), "restored count ");
     ASSERT_FALSE(restored.empty());
     ASSERT_TRUE(run.WaitFor(NextCount(restored.back()))) << run.Log();
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Log();
     log = run.Log();
     // v3 starts from what the last save before it kept: v1's before the reload, or v2's at its error.
     const size_t halted = log.find("scripts halted");
@@ -122,7 +118,6 @@ TEST(Watch, AScriptErrorHaltsTheGameUntilASaveMendsIt) {
     // Nothing counted while halted.
     const std::string while_halted = log.substr(halted, log.find("stage loaded v3") - halted);
     EXPECT_TRUE(Messages(while_halted, "count ").empty()) << while_halted;
-    EXPECT_EQ(CountMessages(log, "exiting"), 1) << log;
   }
 }
 
@@ -139,8 +134,10 @@ TEST(Watch, DeletingTheStageShowsTheMissingFileAndMakingItAgainResumes) {
   const std::vector<int> restored = Numbers(run.Log(), "restored count ");
   ASSERT_EQ(restored.size(), 1u) << run.Log();
   EXPECT_GE(restored[0], 10);
+  // And the game ends as ever.
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_EQ(CountMessages(run.Log(), "exiting"), 1) << run.Log();
 }
 
 // The limits of inotify, lowered in a user namespace of the run's own: none at all, or one folder only.
@@ -167,8 +164,6 @@ TEST(Watch, FoldersThatCannotBeWatchedAreToldAndTheGameRuns) {
     run.Start({"--headless", "--watch"});
     ASSERT_TRUE(run.WaitFor("count 20")) << run.Log();
     for (const std::string& line : c.told) EXPECT_EQ(Messages(run.Log(), line).size(), 1u) << line << "\n" << run.Log();
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Log();
   }
 }
 

@@ -46,6 +46,8 @@ constexpr int kErrorScreenDepth = 90000;
 const Key kReloadKey = kKeyF12;
 // Leaves the error screen and the game.
 const Key kQuitKey = kKeyEscape;
+// While the scripts are halted nothing moves: the error screen needs no more frames than this a second.
+constexpr int kHaltedFrameMs = 16;
 
 // ---- Flags ----------------------------------------------------------------------------------------------------
 
@@ -305,6 +307,7 @@ bool RunEngineFrame() {
     LOGF("scripts halted: quitting\n");
     GetWindow()->Destroy();
   }
+  if (AreScriptsHalted()) OsSleep(kHaltedFrameMs);
   // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
   if (EndReplayFrame()) GetWindow()->Destroy();
   gRun.last_time = now;

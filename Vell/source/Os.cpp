@@ -3,7 +3,6 @@
 #include "Vell/Os.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -456,9 +455,6 @@ bool OsIsWindowMinimized(const OsWindowData* data) { return data->is_minimized; 
 
 void OsSwapBuffers(OsWindowData* data) {
   SDL_GL_SwapWindow(data->window);
-  // Off screen the swap does nothing, not even flush: without this the software renderer queues frame after
-  // frame undrawn, and drawing the backlog held up the close for seconds.
-  if (gHeadless) glFlush();
   if (gTestHooks) gTestHooks.load()->now_ms += gTestHooks.load()->swap_cost_ms;
 }
 
