@@ -79,7 +79,9 @@ TEST(ScriptError, MessageLocations) {
       {"[string \"file_temp, file_err = loadfile(\"data/stage.l...\"]:1: data/stage.lua:3: '=' expected near 'x'",
        "data/stage.lua", 3, "data/stage.lua:3: '=' expected near 'x'"},
       {"[string \"file_temp, file_err = loadfile(\"data/stage.l...\"]:1: cannot open data/stage.lua", "", 0,
-       "[string \"file_temp, file_err = loadfile(\"data/stage.l...\"]:1: cannot open data/stage.lua"},
+       "cannot open data/stage.lua"},
+      // A chunk of the scripts' own keeps its name.
+      {"[string \"x = = 1\"]:1: unexpected symbol near '='", "", 0, "[string \"x = = 1\"]:1: unexpected symbol near '='"},
       {"cannot open data/stage.lua: No such file or directory", "", 0,
        "cannot open data/stage.lua: No such file or directory"},
       {"the match starts at 10:30:00", "", 0, "the match starts at 10:30:00"},

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kTracebackHeading[] = "stack traceback:";
 constexpr char kStringChunk[] = "[string \"";
+constexpr char kStageLoaderChunk[] = "[string \"file_temp, file_err = loadfile(";
 
 bool IsFileChunk(const std::string& chunk) { return !chunk.empty() && chunk[0] != '[' && chunk[0] != '('; }
 
@@ -91,14 +92,13 @@ ScriptErrorText ParseScriptError(const std::string& error) {
   }
 
   if (!text.message.empty()) {
-    // The engine's loader chunks raise what loadfile said: [string "..."]:1: data/stage.lua:3: ... names the
-    // file only second.
+    // The engine's stage loader raises what loadfile said under its own chunk's name, which tells nothing:
+    // [string "file_temp, file_err = loadfile(..."]:1: data/stage.lua:3: ...
     std::string& first = text.message.front();
-    std::string chunk, inner_chunk;
-    int line_number = 0, inner_line = 0;
-    size_t rest = 0, inner_rest = 0;
-    if (ParseLocation(first, &chunk, &line_number, &rest) && !IsFileChunk(chunk) &&
-        ParseLocation(first.substr(rest), &inner_chunk, &inner_line, &inner_rest) && IsFileChunk(inner_chunk))
+    std::string chunk;
+    int line_number = 0;
+    size_t rest = 0;
+    if (first.starts_with(kStageLoaderChunk) && ParseLocation(first, &chunk, &line_number, &rest))
       first = first.substr(rest);
     if (ParseLocation(first, &chunk, &line_number, &rest) && IsFileChunk(chunk)) {
       text.file = chunk;
