@@ -121,6 +121,24 @@ TEST(Watch, AScriptErrorHaltsTheGameUntilASaveMendsIt) {
   }
 }
 
+// A new game's settings offer the loop on a line of its own: without its "#" the game is watched.
+TEST(Watch, ANewGamesSettingsHaveACommentedWatchLine) {
+  const std::string game = host_test::MakeTempDir() + "/mine";
+  EngineRun make;
+  make.NoDisplay();
+  make.EnableReport();  // --new takes no other argument
+  make.Start({"--new=" + game});
+  ASSERT_EQ(make.Wait(), 0) << make.Log();
+  std::string settings = host_test::ReadFile(game + "/zerbo/settings");
+  const size_t line = settings.find("\n# watch\n");
+  ASSERT_NE(line, std::string::npos) << settings;
+  WriteText(game + "/zerbo/settings", settings.replace(line, 9, "\nwatch\n"));
+  EngineRun run;
+  run.NoDisplay();
+  run.Start({"--headless", "--game=" + game});
+  EXPECT_TRUE(run.WaitFor("watch: watching data/ and zerbo/")) << run.Log();
+}
+
 TEST(Watch, DeletingTheStageShowsTheMissingFileAndMakingItAgainResumes) {
   EngineRun run;
   Prepare(run, Stage("v1"));

@@ -135,6 +135,12 @@ void OpenLibraries(lua_State* L) {
 
 // Each of these returns false when a failure halted the scripts.
 bool RunWrapScript(lua_State* L) {
+  const std::string engine_wrap = gSeams.engine_wrap_script ? gSeams.engine_wrap_script() : "";
+  if (!engine_wrap.empty()) {
+    if (RunFile(L, engine_wrap)) return true;
+    FailScript(__FILE__, __LINE__, "0", {PopScriptError(L)});
+    return false;
+  }
   std::vector<std::string> errors;
   for (const char* directory : kWrapDirectories) {
     if (RunFile(L, std::string(directory) + kWrapScript)) return true;

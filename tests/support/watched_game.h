@@ -65,11 +65,7 @@ inline bool HasLineStartingWith(const std::string& log, const std::string& text)
 
 // The font, the shipped wrap layer and the stage; with headless set, nothing of a display either.
 inline void Prepare(engine_test::EngineRun& run, const std::string& stage, bool headless = true) {
-  if (headless) {
-    run.SetEnv("DISPLAY", std::nullopt);
-    run.SetEnv("WAYLAND_DISPLAY", std::nullopt);
-    run.SetEnv("SDL_VIDEODRIVER", std::nullopt);
-  }
+  if (headless) run.NoDisplay();
   run.AddFont();
   std::filesystem::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
   run.Write("data/stage.lua", stage);
