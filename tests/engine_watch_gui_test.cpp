@@ -130,4 +130,21 @@ TEST(ErrorScreen, OnlyF12AndEscapeDoAnything) {
   EXPECT_EQ(CountMessages(log, "exiting"), 1) << log;
 }
 
+// Closing the window while the screen shows ends the game as ever: exit 0, the state of the halted scripts not
+// asked for again.
+TEST(ErrorScreen, ClosingTheWindowExitsWithZero) {
+  EngineRun run;
+  Prepare(run, R"(
+    function UI_Loop() error("planned failure") end
+    function saving() print("saving") end
+  )", false);
+  run.Start({"--watch"});
+  ASSERT_TRUE(run.WaitFor("scripts halted")) << run.Log();
+  ASSERT_TRUE(CloseWindowLikeWindowManager(run.FindWindow()));
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_EQ(CountMessages(log, "saving"), 1) << log;  // once, at the error
+  EXPECT_EQ(CountMessages(log, "exiting"), 1) << log;
+}
+
 }  // namespace
