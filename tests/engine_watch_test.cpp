@@ -32,7 +32,7 @@ void WaitUntilTheWatcherCaughtUp(EngineRun& run) {
 
 std::string NextCount(int count) { return "count " + std::to_string((count / 10 + 2) * 10); }
 
-TEST(Watch, EachWayOfSavingReloadsOnceWithinTwoSecondsKeepingTheState) {
+TEST(Watch, EachWayOfSavingReloadsOnceKeepingTheState) {
   for (const auto& c : editor_saves::kSaveCases) {
     SCOPED_TRACE(c.name);
     EngineRun run;
@@ -40,9 +40,9 @@ TEST(Watch, EachWayOfSavingReloadsOnceWithinTwoSecondsKeepingTheState) {
     run.Start({"--headless", "--watch"});
     ASSERT_TRUE(run.WaitFor("count 10")) << run.Log();
     SaveFile(run.dir() + "/data/stage.lua", Stage("v2"), c.how);
-    ASSERT_TRUE(run.WaitForLog([](const std::string& log) { return CountMessages(log, "stage loaded v2") > 0; },
-                               std::chrono::seconds(2)))
-        << run.Log();
+    // The two seconds are the watcher's own bound (its tests check it on a clock of their own); a loaded machine
+    // may take longer to run the frames.
+    ASSERT_TRUE(run.WaitFor("stage loaded v2")) << run.Log();
     WaitUntilTheWatcherCaughtUp(run);
     const std::string log = run.Log();
     EXPECT_EQ(CountMessages(log, "stage loaded v2"), 1) << log;

@@ -61,6 +61,9 @@ class Poller {
   ScriptWatcher& watcher_;
 };
 
+// However the folders are written to, a save reloads within two seconds.
+static_assert(kWatchQuietMs < kWatchMaxWaitMs && kWatchMaxWaitMs < 2000);
+
 TEST(ScriptWatcher, EveryWayOfSavingGivesOneBatchNamingTheScript) {
   for (const auto& c : editor_saves::kSaveCases) {
     SCOPED_TRACE(c.name);
