@@ -18,7 +18,6 @@ echo "== release build (at ${SECONDS}s)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
-<<<<<<< Updated upstream
 # The sanitizer builds take the processor time the release tests, the install check, the soak and the fuzzing
 # leave over (much of theirs is spent waiting on windows and child programs): at the lowest priority, so those
 # run as fast as alone.
@@ -36,10 +35,12 @@ mkdir -p build
 ) >"$background_log" 2>&1 &
 background_pid=$!
 
-# Our own X servers, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
-# -noreset a server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
-# come and go as clients all the time. Two servers: the tests with windows take turns on a display (its focus and
-# pointer are shared), so each half of the tests gets a display of its own.
+# Our own X servers, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software (the shared
+# starter, tests/support/xvfb.sh, runs them with -noreset: tests come and go as clients all the time). Two
+# servers: the tests with windows take turns on a display (its focus and pointer are shared), so each half of the
+# tests gets a display of its own.
+# shellcheck source=../tests/support/xvfb.sh
+source tests/support/xvfb.sh
 xvfb_pids=()
 cleanup() {
   ((${#xvfb_pids[@]})) && kill "${xvfb_pids[@]}" 2>/dev/null
@@ -49,17 +50,11 @@ cleanup() {
 trap cleanup EXIT
 displays=()
 for _ in 1 2; do
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
-  xvfb_pids+=($!)
-  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-  [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-  displays+=(":$(cat "$display_file")")
-  rm -f "$display_file"
+  zerbo_start_xvfb
+  xvfb_pids+=("$ZERBO_XVFB_PID")
+  displays+=("$DISPLAY")
 done
 export DISPLAY=${displays[0]}
-export LIBGL_ALWAYS_SOFTWARE=1
-export SDL_AUDIODRIVER=dummy
 echo "== Xvfb on ${displays[*]} (at ${SECONDS}s)"
 
 # Runs a build's tests in two halves at once (every other test number), each on its own display, then the ones
@@ -83,14 +78,6 @@ run_tests() {
   ctest --test-dir "$dir" -L serial "$@" --output-on-failure --no-tests=error --timeout "$timeout" || status=1
   return $status
 }
-=======
-# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software.
-trap zerbo_stop_xvfb EXIT
-# shellcheck source=../tests/support/xvfb.sh
-source tests/support/xvfb.sh
-zerbo_start_xvfb
-echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
->>>>>>> Stashed changes
 
 echo "== release tests (at ${SECONDS}s)"
 run_tests build/release 300

@@ -1,11 +1,6 @@
-<<<<<<< Updated upstream
-// Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY); and what the
-// containers draw, read back: hidden children and children outside the clip skipped, nested clipped frames
-// restoring the scissor box around them.
-=======
 // Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY; the shared
-// WindowFixture).
->>>>>>> Stashed changes
+// WindowFixture); and what the containers draw, read back: hidden children and children outside the clip
+// skipped, nested clipped frames restoring the scissor box around them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
