@@ -1,7 +1,7 @@
 // LuaGL_fuzz_gui_test: every gl function called many thousands of times with random argument kinds,
 // table shapes and enum names, under a real context. Lua errors are expected; memory errors and crashes
 // (caught by the sanitizer build) are not, nor is a call that holds the frame for a second, nor memory beyond
-// what the largest arguments the script passes can take.
+// what the largest arguments the binding accepts can take.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -82,18 +82,27 @@ end
 local reset = {'End', 'EndList', 'PopClientAttrib', 'PopAttrib'}
 local errors, calls = 0, 0
 local longest, longest_call = 0, ''
+local peak, jump, jump_call = PEAK(), 0, ''
 for i = 1, CALLS do
   local fn = names[R(#names)]
   local args, n = {}, R(0, 8)
   for a = 1, n do args[a] = value(fn) end
   local started = NOW()
-  local ok = pcall(gl[fn], unpack(args, 1, n))
+  local ok, made = pcall(gl[fn], unpack(args, 1, n))
   local took = NOW() - started
-  if took > longest then
+  -- Names the script was given are its objects: the driver keeps each until deleted (a texture object is
+  -- 1.3 kB in Mesa), and a script that never deletes them grows without bound, by its own doing.
+  if ok and fn == 'GenTextures' and type(made) == 'table' then pcall(gl.DeleteTextures, made) end
+  if ok and fn == 'GenLists' and type(made) == 'number' and made > 0 then pcall(gl.DeleteLists, made, args[1]) end
+  local new_peak = PEAK()
+  if took > longest or new_peak - peak > jump then
     local shown = {}
     for a = 1, n do shown[a] = type(args[a]) == 'table' and ('table of ' .. #args[a]) or tostring(args[a]) end
-    longest, longest_call = took, fn .. '(' .. table.concat(shown, ', ') .. ')'
+    local call = fn .. '(' .. table.concat(shown, ', ') .. ')'
+    if took > longest then longest, longest_call = took, call end
+    if new_peak - peak > jump then jump, jump_call = new_peak - peak, call end
   end
+  peak = new_peak
   calls = calls + 1
   if not ok then errors = errors + 1 end
   if i % 97 == 0 then
@@ -104,13 +113,21 @@ for i = 1, CALLS do
     gl.GetError()
   end
 end
-return calls, errors, longest, longest_call
+return calls, errors, longest, longest_call, jump, jump_call
 )";
 
 // Milliseconds on a steady clock, for the script.
 int Now(lua_State* L) {
   using namespace std::chrono;
   lua_pushnumber(L, duration<double, std::milli>(steady_clock::now().time_since_epoch()).count());
+  return 1;
+}
+
+// The peak resident size so far in kB, for the script: which call raised it most.
+int Peak(lua_State* L) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  lua_pushnumber(L, double(usage.ru_maxrss));
   return 1;
 }
 
@@ -129,11 +146,14 @@ TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemoryNorHoldTheFrame) {
   lua_pushnumber(L, calls ? std::atof(calls) : 40000);
   lua_setglobal(L, "CALLS");
   lua_register(L, "NOW", Now);
+  lua_register(L, "PEAK", Peak);
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   ASSERT_EQ(luaL_dostring(L, kFuzzScript), 0) << lua_tostring(L, -1);
-  double made = lua_tonumber(L, -4), failed = lua_tonumber(L, -3), longest_ms = lua_tonumber(L, -2);
-  const std::string longest_call = lua_tostring(L, -1);
+  double made = lua_tonumber(L, -6), failed = lua_tonumber(L, -5), longest_ms = lua_tonumber(L, -4);
+  const std::string longest_call = lua_tostring(L, -3);
+  const double jump_kb = lua_tonumber(L, -2);
+  const std::string jump_call = lua_tostring(L, -1);
   EXPECT_GT(made, 0);
   EXPECT_GT(failed, 0);        // wrong kinds were met
   EXPECT_LT(failed, made);     // and right ones too
@@ -143,12 +163,17 @@ TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemoryNorHoldTheFrame) {
   glFinish();
 #ifndef __SANITIZE_ADDRESS__
   // No call allocated without bound (the sanitizer build keeps freed memory aside, so only the plain build). The
-  // largest count the script passes, 100000, of the largest element, a double, in a Lua table and a copy for GL
-  // is some 2.4 MB; drivers keep a few such buffers. A growth of 64 MB means a call allocated past its arguments.
+  // script deletes the names it is given, so what stays is what calls allocate: the largest is GenTextures of the
+  // most names the binding hands out (65,536), for which Mesa makes a 1.2 kB texture object each, 80 MB (measured
+  // 79.5 MB); every other call together added 25 MB at most over three seeds (tables and pixel buffers of up to
+  // 100,000 elements, the driver's arenas). 128 MB leaves room for the rest to double, not for a call that
+  // allocates past its arguments or names kept after their deletion.
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak resident kB grew from " << before.ru_maxrss;
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024)
+      << "peak resident kB grew from " << before.ru_maxrss << "; most by " << jump_kb << " kB in " << jump_call;
   RecordProperty("peak_growth_kb", std::to_string(after.ru_maxrss - before.ru_maxrss));
+  RecordProperty("largest_peak_step", jump_call + ": " + std::to_string(jump_kb) + " kB");
 #endif
 }
 
