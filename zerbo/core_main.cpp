@@ -25,6 +25,7 @@
 #include "core_api.h"
 #include "core_keys.h"
 #include "core_sound.h"
+#include "core_widgets.h"
 #include "debug.h"
 #include "os.h"
 #include "perfbar.h"
@@ -85,6 +86,7 @@ EngineRun gRun;
 void ReleaseClosedState() {
   ReleaseScriptTextures();
   StopScriptLoops();
+  ReleaseScriptWidgets();
 }
 
 void CreateLayer() { gLayer = new Layer; }
@@ -135,6 +137,7 @@ void RegisterEngineApi(lua_State* L) {
   RegisterKeyApi(L);
   RegisterSoundApi(L);
   RegisterRecordedClocks(L);
+  RegisterWidgetApi(L);
 }
 
 // ---- Screen size ----------------------------------------------------------------------------------------------
@@ -224,6 +227,8 @@ bool RunEngineFrame() {
   System* system = GetSystem();
   BeginReplayFrame();
   system->Think();
+  // What the widgets did in the step (a slider dragged, a dialog answered) reaches the scripts before UI_Loop.
+  RunWidgetEvents();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);

@@ -111,8 +111,9 @@ class VellWindow {
   int GetNumFocusLayers() const { return (int)focus_stack_.size(); }
   void SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor);
   void SetFocusSuccessor(FocusFrame* base, FocusFrame* successor);
-  // Every key event of the input object comes here first.
-  void HandleKeyEvent(const KeyEvent& event);
+  // Every key event of the input object comes here first. True when the event was taken: a focused frame
+  // handled it, or it moved the focus (a hot key's magnet, the select-next and select-previous keys).
+  bool HandleKeyEvent(const KeyEvent& event);
   bool IsResolvingPings() const { return is_resolving_pings_; }
   // Resolves the pending pings of this window's frames; part of every step.
   void ResolvePings();
