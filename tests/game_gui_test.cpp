@@ -105,8 +105,9 @@ void WriteScoresWithTheGamesModule(const std::string& path, const std::string& e
 
 // ---- Playing ----------------------------------------------------------------------------------------------------
 
-// Keyboard and mouse through the whole loop: title, play, launch where the mouse put the paddle, pause,
-// settings keys, back to the title and out.
+// Keyboard and mouse through the whole loop: title, play, launch where the mouse put the paddle, pause (the
+// settings keys still reach the game past the pause window's menu, whose Enter resumes), the question before
+// leaving, back to the title and out.
 TEST(Game, KeyboardAndMouseFromTitleToQuit) {
   GameRun run;
   run.NoSoundDevice();
@@ -129,7 +130,8 @@ TEST(Game, KeyboardAndMouseFromTitleToQuit) {
     ASSERT_TRUE(run.Press(key, line)) << key << "\n" << run.Log();
     EXPECT_EQ(run.Only(line), line);
   }
-  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 2)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_EQ(run.Only("game: quit"), "game: quit");
   EXPECT_EQ(Messages(run.Log(), "Sound is unavailable").size(), 1u) << run.Log();  // and it played on
@@ -154,8 +156,45 @@ TEST(Game, F12KeepsTheWholeGame) {
   // Play goes on from there: the settings came across too.
   ASSERT_TRUE(run.Press("minus", "sound: volume 3/8")) << run.Log();
   // The reloaded scripts started on the title before they took the game back: this is the third title.
-  ASSERT_TRUE(run.Press("Escape", "game: title", 3)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 3)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
+}
+
+// The pause window: Tab goes from its menu to each volume slider and the arrows move them; F12 brings the window
+// back with the levels where they were; Escape asks before leaving, "No" plays on, F12 in the middle of the
+// question asks it again, "Yes" goes to the title.
+TEST(Game, PauseWindowSlidersAndTheQuestionBeforeLeaving) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: paused")) << run.Log();
+  const std::pair<const char*, const char*> steps[] = {
+      {"Tab", ""}, {"Left", "sound: music level 7/8"}, {"Tab", ""}, {"Left", "sound: effects level 7/8"},
+  };
+  for (const auto& [key, line] : steps) {
+    if (*line == '\0') {
+      run.Xdotool({"key", key});
+      continue;
+    }
+    ASSERT_TRUE(run.Press(key, line)) << key << "\n" << run.Log();
+  }
+  ASSERT_TRUE(run.Press("F12", "game: reloaded paused,")) << run.Log();
+  run.Xdotool({"key", "Tab"});  // the new window's menu has the focus again
+  ASSERT_TRUE(run.Press("Left", "sound: music level 6/8")) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.WaitFor("dialog: yesno open")) << run.Log();
+  ASSERT_TRUE(run.Press("n", "game: playing on")) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit", 2)) << run.Log();
+  ASSERT_TRUE(run.Press("F12", "game: reloaded paused,", 2)) << run.Log();
+  ASSERT_TRUE(run.WaitFor("dialog: yesno open")) << run.Log();
+  EXPECT_EQ(Messages(run.Log(), "dialog: yesno open").size(), 3u) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 4)) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
+  // The reloaded window started from the level set before the reload.
+  EXPECT_EQ(Messages(run.Log(), "sound: music level").size(), 2u) << run.Log();
 }
 
 // The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
@@ -229,7 +268,8 @@ void PlayBriefly(GameRun& run) {
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
   ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
   ASSERT_TRUE(run.Press("space", "game: launch from x")) << run.Log();
-  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 2)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_TRUE(Messages(run.Log(), "glow: GL error").empty()) << run.Log();
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Records the play session of the shipped game that its replay test and golden pictures use, by playing it with
-# xdotool under a private Xvfb: the title, a new game, three balls lost (the mouse parks the paddle at the left
-# after each launch, after the ball has scored), a high score named ZERBO, a restart, back to the title, quit.
+# xdotool under a private Xvfb: the title, a new game, the pause window (Tab to the music slider and one step
+# down, Tab to the effects slider and one step down, Enter to play on),
+# three balls lost (the mouse parks the paddle at the left after each launch, after the ball has scored), a high
+# score named ZERBO in the name prompt, a restart, Escape answered "No" with the mouse, Escape answered "Yes" with
+# the Y key, back at the title, quit.
 # Run it again when the game changes what these keys do, then remake the goldens (the README says how).
 #
 #   tests/golden/record-glowbreak.sh [RECORDING]     # default: tests/golden/glowbreak.rec
@@ -43,11 +46,28 @@ wait_for() {
   exit 1
 }
 xdo() { xdotool search --sync --pid "$engine_pid" --name "Ovrel Tamsk" windowfocus --sync %1 "$@"; }
+# The centre of a button of the last dialog the engine logged ("dialog: yesno open; Yes x y w h; No x y w h").
+dialog_button() {
+  grep -o "dialog: .*" "$log" | tail -n 1 | grep -o "; $1 [0-9]* [0-9]* [0-9]* [0-9]*" |
+    awk '{print $2 + int($4 / 2), $3 + int($5 / 2)}'
+}
 
 wait_for "game: title"
 sleep 1
 xdo key Return
 wait_for "game: new game"
+sleep 0.5
+xdo key Return
+wait_for "game: paused"
+sleep 0.5
+xdo key Tab Left
+wait_for "sound: music level 7/8"
+sleep 0.5
+xdo key Tab Left
+wait_for "sound: effects level 7/8"
+sleep 0.5
+xdo key Return
+wait_for "game: resumed"
 sleep 0.5
 for life in 1 2 3; do
   xdo key space
@@ -70,6 +90,18 @@ xdo key space
 wait_for "game: launch from x" 4
 sleep 0.5
 xdo key Escape
+wait_for "game: asking to quit"
+wait_for "dialog: yesno open"
+sleep 0.5
+read -r x y < <(dialog_button No)
+xdo mousemove --window %1 "$x" "$y" click 1
+wait_for "game: playing on"
+sleep 0.5
+xdo key Escape
+wait_for "game: asking to quit" 2
+wait_for "dialog: yesno open" 2
+sleep 0.5
+xdo key y
 wait_for "game: title" 2
 sleep 0.5
 xdo key Escape || true
