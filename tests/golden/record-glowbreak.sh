@@ -5,7 +5,7 @@
 # three balls lost (the mouse parks the paddle at the left after each launch, after the ball has scored), a high
 # score named ZERBO in the name prompt, a restart, Escape answered "No" with the mouse, Escape answered "Yes" with
 # the Y key, back at the title, quit.
-# Run it again when the game changes what these keys do, then remake the goldens (the README says how).
+# Run it again when the game changes what these keys do, then remake the goldens (docs/making-a-game.md says how).
 #
 #   tests/golden/record-glowbreak.sh [RECORDING]     # default: tests/golden/glowbreak.rec
 set -euo pipefail
