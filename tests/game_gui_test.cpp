@@ -198,8 +198,9 @@ TEST(Game, PauseWindowSlidersAndTheQuestionBeforeLeaving) {
 }
 
 // The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
-// headless, without a display: the same game to the point, told by its lines in order; its high score lands in
-// the configuration directory and the next start reads it back.
+// headless, without a display: the same game to the point, told by its lines in order (the pause window, the
+// name typed into its prompt, the question answered by a click and by a key); its high score lands in the
+// configuration directory and the next start reads it back.
 TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   GameRun run;
   run.NoSoundDevice();
@@ -211,12 +212,17 @@ TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   for (const std::string& line : Messages(run.Log(), "game: "))
     if (!line.starts_with("game: saving")) lines.push_back(line);
   const std::vector<std::string> expected = {
-      "game: title", "game: new game", "game: level 1", "game: launch from x 512", "game: score 10",
-      "game: life lost, 2 left", "game: launch from x 100", "game: score 20", "game: life lost, 1 left",
-      "game: launch from x 100", "game: score 30", "game: life lost, 0 left", "game: over, score 30, level 1",
-      "game: high score, rank 1", "game: high score 30 saved for ZERBO", "game: restart", "game: new game",
-      "game: level 1", "game: launch from x 512", "game: title", "game: quit"};
+      "game: title", "game: new game", "game: level 1", "game: paused", "game: resumed",
+      "game: launch from x 512", "game: score 10", "game: life lost, 2 left", "game: launch from x 100",
+      "game: score 20", "game: life lost, 1 left", "game: launch from x 100", "game: score 30",
+      "game: life lost, 0 left", "game: over, score 30, level 1", "game: high score, rank 1",
+      "game: high score 30 saved for ZERBO", "game: restart", "game: new game", "game: level 1",
+      "game: launch from x 512", "game: asking to quit", "game: playing on", "game: asking to quit", "game: title",
+      "game: quit"};
   EXPECT_EQ(lines, expected) << run.Log();
+  // The pause window's sliders, moved by keys, and the dialog's answer by a click, replay too.
+  EXPECT_EQ(Messages(run.Log(), "sound: music level"), std::vector<std::string>{"sound: music level 7/8"});
+  EXPECT_EQ(Messages(run.Log(), "sound: effects level"), std::vector<std::string>{"sound: effects level 7/8"});
   std::string table = ReadFile(run.ScoresPath());
   EXPECT_NE(table.find("\n30 1 ZERBO\n"), std::string::npos) << table;
 

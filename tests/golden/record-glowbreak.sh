@@ -49,7 +49,7 @@ xdo() { xdotool search --sync --pid "$engine_pid" --name "Ovrel Tamsk" windowfoc
 # The centre of a button of the last dialog the engine logged ("dialog: yesno open; Yes x y w h; No x y w h").
 dialog_button() {
   grep -o "dialog: .*" "$log" | tail -n 1 | grep -o "; $1 [0-9]* [0-9]* [0-9]* [0-9]*" |
-    awk '{print $2 + int($4 / 2), $3 + int($5 / 2)}'
+    awk '{print $3 + int($5 / 2), $4 + int($6 / 2)}'
 }
 
 wait_for "game: title"
