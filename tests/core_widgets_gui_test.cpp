@@ -293,7 +293,8 @@ TEST(Widgets, EachDialogKindAnswersByKeysAndByMouse) {
 // ---- Geometry -------------------------------------------------------------------------------------------------
 
 // GetRect is where the widget is drawn: the outline of each (set to red) lies exactly on its rectangle, on a
-// background the stage paints blue. Headless: no input needed.
+// background the stage paints blue, whatever GL state render leaves behind; render's state is its own again
+// afterwards. Headless: no input needed.
 TEST(Widgets, GetRectIsWhereTheWidgetIsDrawn) {
   WidgetRun run(R"(
     local red = {1, 0, 0}
@@ -312,10 +313,22 @@ TEST(Widgets, GetRectIsWhereTheWidgetIsDrawn) {
     window:Show(0.7, 0.7)
     print("hidden " .. tostring(Label_Make("loose"):GetRect()))
     function render()
+      gl.Disable("SCISSOR_TEST")
+      gl.ColorMask(true, true, true, true)
       gl.ClearColor(0, 0, 1, 1)
       gl.Clear("COLOR_BUFFER_BIT")
+      -- State that would spoil the widgets' drawing if the engine did not set its own.
+      gl.Enable("SCISSOR_TEST") gl.Scissor(0, 0, 1, 1)
+      gl.ColorMask(false, true, true, true)
+      gl.Enable("TEXTURE_2D") gl.Enable("DEPTH_TEST") gl.FrontFace("CCW")
+      gl.BlendFunc("ZERO", "ONE")
+      gl.MatrixMode("PROJECTION") gl.LoadIdentity() gl.MatrixMode("MODELVIEW") gl.Translate(37, 21, 0)
       return false
     end
+    on_frame(4, function()
+      print("state kept " .. tostring(gl.IsEnabled("SCISSOR_TEST")) .. " " .. tostring(gl.IsEnabled("DEPTH_TEST")) ..
+            " " .. tostring(gl.GetError()))
+    end)
     on_frame(3, function()
       report("button", button) report("prompt", prompt) report("slider", slider) report("window", window)
       print("shot " .. tostring(ScreenshotTo("shot.png")))
@@ -327,6 +340,7 @@ TEST(Widgets, GetRectIsWhereTheWidgetIsDrawn) {
   ASSERT_EQ(run.Wait(), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(Lines(log, "hidden "), std::vector<std::string>{"hidden nil"}) << log;
+  EXPECT_EQ(Lines(log, "state kept "), std::vector<std::string>{"state kept true true NO_ERROR"}) << log;
   std::unique_ptr<Image> shot(Image::Load(InputStream(run.dir() + "/shot.png")));
   ASSERT_TRUE(shot) << log;
   const int bytes = shot->GetBpp() / 8;

@@ -53,7 +53,7 @@ bool gRunningCalls = false;
 struct GlFeatures {
   bool known = false;
   bool programs = false, framebuffers = false, buffers = false, pixel_buffers = false, multitexture = false;
-  bool blend_equation = false;
+  bool blend_equation = false, texture_3d = false;
 };
 GlFeatures gGl;
 
@@ -67,8 +67,9 @@ void LookUpGlFeatures() {
   gGl.framebuffers = version >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object");
   gGl.buffers = version >= 15;
   gGl.pixel_buffers = version >= 21;
-  gGl.multitexture = version >= 13;
+  gGl.multitexture = version >= 13;  // and cube maps
   gGl.blend_equation = version >= 14;
+  gGl.texture_3d = version >= 12;
 }
 
 void PushRegistryTable(lua_State* L, const void* key) {
@@ -329,12 +330,15 @@ void WidgetLayer::Render() const {
 
   const int width = window->GetWidth(), height = window->GetHeight();
   glViewport(0, 0, width, height);
-  for (GLenum capability : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_DEPTH_TEST,
-                            GL_ALPHA_TEST, GL_LIGHTING, GL_FOG, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_LINE_STIPPLE,
-                            GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP, GL_POLYGON_OFFSET_FILL, GL_TEXTURE_GEN_S,
-                            GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_CLIP_PLANE0, GL_CLIP_PLANE1,
-                            GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
+  // Only what this GL has: an unknown name would leave an error for the scripts' gl.GetError.
+  for (GLenum capability : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_ALPHA_TEST, GL_LIGHTING, GL_FOG,
+                            GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_LINE_STIPPLE, GL_POLYGON_STIPPLE, GL_COLOR_LOGIC_OP,
+                            GL_POLYGON_OFFSET_FILL, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                            GL_TEXTURE_GEN_Q, GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3,
+                            GL_CLIP_PLANE4, GL_CLIP_PLANE5})
     glDisable(capability);
+  if (gGl.texture_3d) glDisable(GL_TEXTURE_3D);
+  if (gGl.multitexture) glDisable(GL_TEXTURE_CUBE_MAP);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (gGl.blend_equation) glBlendEquation(GL_FUNC_ADD);

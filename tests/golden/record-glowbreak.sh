@@ -52,14 +52,16 @@ dialog_button() {
     awk '{print $3 + int($5 / 2), $4 + int($6 / 2)}'
 }
 
+# Pauses of a second or more where a golden picture is taken: the first frames are slow, and a loaded machine
+# draws few frames a second.
 wait_for "game: title"
-sleep 1
+sleep 3
 xdo key Return
 wait_for "game: new game"
-sleep 0.5
+sleep 1
 xdo key Return
 wait_for "game: paused"
-sleep 0.5
+sleep 1.5
 xdo key Tab Left
 wait_for "sound: music level 7/8"
 sleep 0.5
@@ -78,8 +80,8 @@ for life in 1 2 3; do
   sleep 0.3
 done
 wait_for "game: high score, rank 1"
-sleep 0.5
-xdo type --delay 100 zerbo
+sleep 1
+xdo type --delay 200 zerbo
 xdo key Return
 wait_for "saved for ZERBO"
 sleep 1
@@ -92,7 +94,7 @@ sleep 0.5
 xdo key Escape
 wait_for "game: asking to quit"
 wait_for "dialog: yesno open"
-sleep 0.5
+sleep 1.5
 read -r x y < <(dialog_button No)
 xdo mousemove --window %1 "$x" "$y" click 1
 wait_for "game: playing on"

@@ -66,6 +66,9 @@ gl.FramebufferRenderbuffer("FRAMEBUFFER", "DEPTH_ATTACHMENT", "RENDERBUFFER", de
 local complete = gl.CheckFramebufferStatus("FRAMEBUFFER")
 gl.BindFramebuffer("FRAMEBUFFER", 0)
 if complete ~= "FRAMEBUFFER_COMPLETE" then print("soak: framebuffer " .. complete) end
+-- Alive for the whole load: the shaders and the depth buffer are not used again by name, and a collector that
+-- freed them early (it runs faster or slower with what the frames allocate) would change the counts.
+soak_kept = {vertex, fragment, depth}
 
 local loop = ControlSound_Core("tone", 0.25, true)
 
