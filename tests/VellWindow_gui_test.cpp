@@ -83,6 +83,24 @@ class WindowTest : public ::testing::Test {
   VellWindow* window_ = nullptr;
 };
 
+// The after-input action runs once per step, before layout: a size it changes is laid out in the same step.
+TEST_F(WindowTest, TheAfterInputActionRunsInEachStepBeforeLayout) {
+  Box* box = new Box(10, 10);
+  window_->AddFrame(box, 0, 0, 0, 0, 0);
+  int runs = 0;
+  window_->SetAfterInput([&] {
+    ++runs;
+    box->fixed_width = 10 + runs;
+    box->DirtySize();
+  });
+  for (int step = 1; step <= 3; ++step) {
+    window_->Think(16);
+    EXPECT_EQ(runs, step);
+    EXPECT_EQ(box->GetWidth(), 10 + step);
+  }
+  window_->SetAfterInput(nullptr);
+}
+
 TEST_F(WindowTest, RendersTheFrameTreeWhereItWasLaidOutAndClips) {
   EXPECT_EQ(window_->GetWidth(), 1024);
   EXPECT_EQ(window_->GetHeight(), 768);

@@ -227,8 +227,6 @@ bool RunEngineFrame() {
   System* system = GetSystem();
   BeginReplayFrame();
   system->Think();
-  // What the widgets did in the step (a slider dragged, a dialog answered) reaches the scripts before UI_Loop.
-  RunWidgetEvents();
   int now;
   {
     PerfScope scope(0, 0, 0.5f);

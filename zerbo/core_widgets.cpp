@@ -13,6 +13,7 @@
 #include "Vell/Base.h"
 #include "Vell/FrameStyle.h"
 #include "Vell/OpenGl.h"
+#include "Vell/System.h"
 #include "Vell/VellWindow.h"
 #include "bind.h"
 #include "core.h"
@@ -873,6 +874,9 @@ void RegisterWidgetApi(lua_State* L) {
   if (gWidgetLayer == nullptr && GetRootTableau() != nullptr) {
     gWidgetLayer = new WidgetLayer;
     GetRootTableau()->AddChild(gWidgetLayer, 0.5f, 0.5f, 0.5f, 0.5f, kWidgetLayerDepth);
+    // What the widgets did in a step (a slider stepped by its arrow in the frames' Think, text typed) reaches
+    // the scripts before that step's frame is laid out and drawn.
+    GetWindow()->SetAfterInput(&RunWidgetEvents);
   }
   NewWeakTable(L, &gUserdataKey, "v");
   NewWeakTable(L, &gShownKey, nullptr);

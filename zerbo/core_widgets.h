@@ -4,8 +4,9 @@
 // as they do for C++; and dialogs that do not block, modal through a focus layer of their own.
 //
 // Scripts learn what happened through callbacks. Frames only note events (a click, a confirmed item); the
-// engine calls the scripts between key events and after each window step (RunWidgetEvents), never while a frame
-// is in the middle of handling a key, so a callback may hide or destroy any widget, its own included.
+// engine calls the scripts after each key event and once the window step's input is handled, before the frame
+// is laid out and drawn (RunWidgetEvents), never while a frame is in the middle of handling a key, so a callback
+// may hide or destroy any widget, its own included.
 //
 // Widgets belong to the Lua state that made them: a shown widget is kept by the state until it is hidden, a
 // widget inside a layout by the layout; one that nothing keeps is destroyed when collected, and all of them go
@@ -449,7 +450,7 @@ class ScriptWindow : public ScriptLayout {
 
 // Notes what the widgets did since the last call and calls the scripts' callbacks, through generic_wrap, on the
 // engine's Lua state; a callback's error takes the script error path. The key listener calls it after each key
-// event has reached the frames, the main loop after each window step.
+// event has reached the frames, the window once the step's input is handled.
 void RunWidgetEvents();
 // A script dialog is open: the game's own key handler gets no keys.
 bool IsScriptDialogOpen();

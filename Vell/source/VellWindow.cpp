@@ -235,6 +235,7 @@ int VellWindow::Think(int dt) {
   // line that input sent from now on arrives in a later frame and counts.
   if (step.focus_changed)
     LOGF("window: focus changed, %s; this frame's input dropped", is_in_focus_ ? "in focus" : "out of focus");
+  if (after_input_) after_input_();
   // Frame logic or a key handler may have closed the window.
   if (!is_created_) return 0;
 

@@ -79,6 +79,9 @@ class VellWindow {
   void RunBeforeNextSwap(std::function<void()> action);
   // Not owned; null (the default) applies every step as gathered.
   void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
+  // Runs in every step once its input is handled (the key events have reached the frames and the listeners),
+  // before the frames are laid out and drawn: what it changes shows in the frame drawn in that step.
+  void SetAfterInput(std::function<void()> action) { after_input_ = std::move(action); }
   Input* GetInput() const { return input_; }
   // The open system window, for the platform layer and tests; null while closed.
   OsWindowData* GetOsData() const { return os_data_; }
@@ -147,5 +150,6 @@ class VellWindow {
   TableauFrame* root_;
   Input* input_;
   WindowStepTap* step_tap_ = nullptr;
+  std::function<void()> after_input_;
   WindowStepInput step_;  // kept between steps to reuse its storage
 };
