@@ -109,6 +109,8 @@ TEST(Widgets, AClickPressesTheButtonOnceAndOtherKeysReachUIKey) {
   run.Expect("pressed 3 Press me");
   run.Xdotool({"key", "a"});
   run.Expect("key a press");
+  run.Xdotool({"key", "F2"});
+  run.Expect("key f2 press");
   run.Quit();
   const std::string log = run.Log();
   EXPECT_EQ(Lines(log, "pressed ").size(), 3u) << log;
@@ -437,6 +439,41 @@ TEST(Widgets, ARecordedSessionReplaysWithTheSameCallbacks) {
   const std::vector<std::string> played = Lines(live.Log(), "cb: "), replayed = Lines(replay.Log(), "cb: ");
   EXPECT_GE(played.size(), 10u) << live.Log();
   EXPECT_EQ(replayed, played) << replay.Log();
+}
+
+// The guide's settings window, as printed there, driven by keys: S opens it with the music slider focused, the
+// arrows move it, Escape closes it, Escape again asks and Y leaves.
+TEST(Widgets, TheGuidesSettingsWindowWorks) {
+  std::string guide = ReadFile(ZERBO_SOURCE_DIR "/docs/script-api.md");
+  const size_t heading = guide.find("### Example: a settings window");
+  ASSERT_NE(heading, std::string::npos);
+  const size_t start = guide.find("```lua\n", heading), end = guide.find("```\n", start + 7);
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+  WidgetRun run(guide.substr(start + 7, end - start - 7) + R"(
+    local guide_key = UI_Key
+    function UI_Key(name, character, kind)
+      guide_key(name, character, kind)
+      if kind == "press" then print("after " .. name .. " widgets " .. GetStats().widgets) end
+      if kind == "release" then print("released " .. name) end
+    end
+    on_frame(3, function() end)
+  )");
+  run.Start();
+  run.Expect("ready 3");
+  run.Xdotool({"key", "s"});
+  run.Expect("after s widgets ");
+  run.Xdotool({"key", "Right"});
+  run.Expect("music 7");
+  run.Xdotool({"key", "Escape"});
+  run.Expect("released escape");
+  run.Xdotool({"key", "Escape"});
+  run.Expect("dialog: yesno open");
+  run.Xdotool({"key", "y"}, true);
+  EXPECT_EQ(run.Wait(), 0) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_EQ(Lines(log, "after s widgets "), std::vector<std::string>{"after s widgets 12"}) << log;
+  EXPECT_EQ(Lines(log, "music "), std::vector<std::string>{"music 7"}) << log;
+  EXPECT_EQ(Lines(log, "after escape ").size(), 2u) << log;  // the window was closed, then the question asked
 }
 
 // ---- Misuse ---------------------------------------------------------------------------------------------------

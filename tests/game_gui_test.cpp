@@ -57,6 +57,13 @@ class GameRun : public engine_test::EngineRun {
     EXPECT_EQ(found.size(), 1u) << prefix << "\n" << Log();
     return found.size() == 1 ? found[0] : "";
   }
+  // Waits until the log holds count lines starting with line.
+  bool WaitForLines(const std::string& line, size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + engine_test::kTimeout;
+    while (Messages(Log(), line).size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Messages(Log(), line).size() >= count;
+  }
   // Presses a key (an xdotool key name) until the log holds count lines starting with line. A key can be lost:
   // the frame in which the window sees a focus change drops its input, and on a busy display the focus that
   // xdotool gives first may land in the key's frame. False when the line never comes.
@@ -188,9 +195,9 @@ TEST(Game, PauseWindowSlidersAndTheQuestionBeforeLeaving) {
   ASSERT_TRUE(run.WaitFor("dialog: yesno open")) << run.Log();
   ASSERT_TRUE(run.Press("n", "game: playing on")) << run.Log();
   ASSERT_TRUE(run.Press("Escape", "game: asking to quit", 2)) << run.Log();
+  ASSERT_TRUE(run.WaitForLines("dialog: yesno open", 2)) << run.Log();  // the question is up
   ASSERT_TRUE(run.Press("F12", "game: reloaded paused,", 2)) << run.Log();
-  ASSERT_TRUE(run.WaitFor("dialog: yesno open")) << run.Log();
-  EXPECT_EQ(Messages(run.Log(), "dialog: yesno open").size(), 3u) << run.Log();
+  ASSERT_TRUE(run.WaitForLines("dialog: yesno open", 3)) << run.Log();  // and asked again
   ASSERT_TRUE(run.Press("y", "game: title", 4)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   // The reloaded window started from the level set before the reload.

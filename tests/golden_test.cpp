@@ -88,13 +88,13 @@ TEST(Golden, TheShippedGameMatchesItsGoldenPictures) {
   std::string out = host_test::MakeTempDir();
   std::string output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, kGolden, "--out=" + out}, &output), 0) << output;
-  EXPECT_NE(output.find("all 5 shots match"), std::string::npos) << output;
+  EXPECT_NE(output.find("all 7 shots match"), std::string::npos) << output;
 }
 
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string golden = host_test::MakeTempDir();
   for (const auto& entry : fs::directory_iterator(kGolden)) fs::copy_file(entry.path(), golden / entry.path().filename());
-  const std::string changed = golden + "/frame-000090.png";
+  const std::string changed = golden + "/frame-000074.png";
   Picture picture;
   ASSERT_TRUE(ReadPicture(changed, &picture));
   // A 40 x 40 block at (200, 300) turns white.
@@ -106,11 +106,11 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string out = host_test::MakeTempDir();
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
-  EXPECT_NE(output.find("1 of 5 shots differ"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("1 of 7 shots differ"), std::string::npos) << output;
+  EXPECT_NE(output.find("frame-000074.png: 1600 of 786432 pixels differ"), std::string::npos) << output;
   // The difference picture marks exactly the block.
   Picture diff;
-  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000090.png", &diff)) << output;
+  ASSERT_TRUE(ReadPicture(out + "/diff-frame-000074.png", &diff)) << output;
   unsigned red_inside = 0, red_outside = 0;
   for (unsigned y = 0; y < diff.height; ++y)
     for (unsigned x = 0; x < diff.width; ++x) {
@@ -121,13 +121,13 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
     }
   EXPECT_EQ(red_inside, side * side);
   EXPECT_EQ(red_outside, 0u);
-  EXPECT_FALSE(fs::exists(out + "/diff-frame-000025.png"));
+  EXPECT_FALSE(fs::exists(out + "/diff-frame-000022.png"));
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
   Picture updated, original;
   ASSERT_TRUE(ReadPicture(changed, &updated));
-  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000090.png", &original));
+  ASSERT_TRUE(ReadPicture(kGolden + "/frame-000074.png", &original));
   EXPECT_TRUE(updated.rgba == original.rgba);
 }
 

@@ -22,8 +22,9 @@
 // Every GL function the library and the engine call, so every one is counted (a test checks the sources
 // against this list).
 #define VELL_GL_FUNCTIONS(X)                                                                                      \
-  X(glAccum) X(glAlphaFunc) X(glAreTexturesResident) X(glArrayElement) X(glAttachShader) X(glBegin)             \
-  X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBitmap) X(glBlendFunc) X(glCallList)          \
+  X(glAccum) X(glActiveTexture) X(glAlphaFunc) X(glAreTexturesResident) X(glArrayElement) X(glAttachShader)    \
+  X(glBegin) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBitmap)          \
+  X(glBlendEquation) X(glBlendFunc) X(glCallList)                                                             \
   X(glCallLists) X(glCheckFramebufferStatus) X(glClear) X(glClearAccum) X(glClearColor) X(glClearDepth)         \
   X(glClearIndex) X(glClearStencil) X(glClipPlane) X(glColor3d) X(glColor3dv) X(glColor3f)                      \
   X(glColor4d) X(glColor4dv) X(glColor4fv) X(glColorMask) X(glColorMaterial) X(glColorPointer)                  \
@@ -45,7 +46,7 @@
   X(glIndexPointer) X(glIndexd) X(glIndexdv) X(glInitNames) X(glInterleavedArrays) X(glIsEnabled) X(glIsFramebuffer) X(glIsList)       \
   X(glIsProgram) X(glIsRenderbuffer) X(glIsShader) X(glIsTexture) X(glLightModelf) X(glLightModelfv)            \
   X(glLightf) X(glLightfv) X(glLineStipple) X(glLineWidth) X(glLinkProgram) X(glListBase) X(glLoadIdentity)     \
-  X(glLoadMatrixd) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
+  X(glLoadMatrixd) X(glLoadMatrixf) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
   X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixd) X(glNewList) X(glNormal3d) X(glNormal3dv)     \
   X(glNormalPointer) X(glOrtho) X(glPassThrough) X(glPixelMapfv) X(glPixelStoref) X(glPixelStorei)              \
   X(glPixelTransferf) X(glPixelTransferi) X(glPixelZoom) X(glPointSize) X(glPolygonMode) X(glPolygonOffset)    \
