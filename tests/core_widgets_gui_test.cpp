@@ -453,7 +453,9 @@ TEST(Widgets, TheGuidesSettingsWindowWorks) {
     local guide_key = UI_Key
     function UI_Key(name, character, kind)
       guide_key(name, character, kind)
-      if kind == "press" then print("after " .. name .. " widgets " .. GetStats().widgets) end
+      if kind == "press" or kind == "press_double" then
+        print("after " .. name .. " widgets " .. GetStats().widgets)
+      end
       if kind == "release" then print("released " .. name) end
     end
     on_frame(3, function() end)
