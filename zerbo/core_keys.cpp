@@ -141,7 +141,7 @@ bool KeyList::ReachesScripts(const KeyEvent& event, bool taken) {
 
 void KeyList::OnKeyEvent(const KeyEvent& event) {
   lua_State* L = state_ ? state_ : GetLuaState();
-  if (L == nullptr) return;
+  if (L == nullptr || AreScriptsHalted()) return;
   const Input* input = GetInput();
   const bool taken = (input && input->WasEventTakenByFrames()) || IsScriptDialogOpen();
   const bool reaches_scripts = ReachesScripts(event, taken);

@@ -567,7 +567,7 @@ void ScriptLayout::SetColors(const WidgetColors& colors) {
 
 void RunWidgetEvents() {
   lua_State* L = GetLuaState();
-  if (L == nullptr || gRunningCalls) return;
+  if (L == nullptr || gRunningCalls || AreScriptsHalted()) return;
   if (gWidgets.empty() && gCalls.empty() && GetNumScriptDialogs() == 0) return;
   for (size_t i = 0; i < gWidgets.size(); ++i)
     if (!gWidgets[i]->IsDestroyed()) gWidgets[i]->Poll();
@@ -575,7 +575,8 @@ void RunWidgetEvents() {
   while (TakeDialogAnswer(&answer)) gCalls.push_back({nullptr, {}, answer});
   // A callback's calls of the widgets queue nothing more; a callback never runs inside another.
   gRunningCalls = true;
-  while (!gCalls.empty()) {
+  // A callback's error halts watched scripts: nothing more of theirs runs.
+  while (!gCalls.empty() && !AreScriptsHalted()) {
     QueuedCall call = std::move(gCalls.front());
     gCalls.pop_front();
     MakeCall(L, call);
