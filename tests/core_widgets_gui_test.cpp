@@ -545,28 +545,41 @@ TEST(Widgets, MisuseRaisesLuaErrors) {
 }
 
 // A callback's error takes the script error path: the state is saved, the log holds the error with the shipped
-// wrap layer's traceback through the callback, and the engine stops.
+// wrap layer's traceback through the callback, and the engine stops; a watched game halts and shows the error
+// instead, and Escape then quits.
 TEST(Widgets, ACallbackErrorEndsThroughTheScriptErrorPathWithItsTraceback) {
-  EngineRun run;
-  run.AddFont();
-  fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
-  run.Write("data/stage.lua",
-            "local frames = 0\n"
-            "local button = Button_Make('Boom', function(b)\n"
-            "  error('the button exploded')\n"
-            "end)\n"
-            "button:Show(0.5, 0.5)\n"
-            "function saving() print('state saved') end\n"
-            "function UI_Loop() frames = frames + 1 if frames == 3 then print('ready') end end\n");
-  run.Start();
-  ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
-  run.Xdotool({"key", "Return"}, true);
-  EXPECT_EQ(run.Wait(), 1) << run.Log();
-  const std::string log = run.Log();
-  EXPECT_TRUE(host_test::RegexSearch(
-      log, "data/stage.lua:3: the button exploded\nstack traceback:\n[^\n]*data/stage.lua:3: in function"))
-      << log;
-  EXPECT_TRUE(host_test::RegexSearch(log, "\\] state saved\n[^\n]*Error at [^\n]*- 0\n")) << log;
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "--watch" : "unwatched");
+    EngineRun run;
+    run.AddFont();
+    fs::copy_file(ZERBO_SOURCE_DIR "/game/zerbo/wrap.lua", run.dir() + "/zerbo/wrap.lua");
+    run.Write("data/stage.lua",
+              "local frames = 0\n"
+              "local button = Button_Make('Boom', function(b)\n"
+              "  error('the button exploded')\n"
+              "end)\n"
+              "button:Show(0.5, 0.5)\n"
+              "function saving() print('state saved') end\n"
+              "function UI_Loop() frames = frames + 1 if frames == 3 then print('ready') end end\n");
+    run.Start(watched ? std::vector<std::string>{"--watch"} : std::vector<std::string>{});
+    ASSERT_TRUE(run.WaitFor("ready")) << run.Log();
+    run.Xdotool({"key", "Return"}, true);
+    if (watched) {
+      ASSERT_TRUE(run.WaitFor("scripts halted")) << run.Log();
+      run.Xdotool({"key", "Escape"});
+    }
+    EXPECT_EQ(run.Wait(), watched ? 0 : 1) << run.Log();
+    const std::string log = run.Log();
+    EXPECT_TRUE(host_test::RegexSearch(
+        log, "data/stage.lua:3: the button exploded\nstack traceback:\n[^\n]*data/stage.lua:3: in function"))
+        << log;
+    if (watched)
+      EXPECT_TRUE(log.find("] state saved\n") != std::string::npos &&
+                  log.find("scripts halted: quitting\n") != std::string::npos)
+          << log;
+    else
+      EXPECT_TRUE(host_test::RegexSearch(log, "\\] state saved\n[^\n]*Error at [^\n]*- 0\n")) << log;
+  }
 }
 
 }  // namespace
