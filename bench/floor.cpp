@@ -8,6 +8,7 @@
 // pallit.ttf.
 //
 //   floor <empty|quads|sprites|text|paragraphs|pictures> [--count=N] [--array] [--depth-bits=N]
+//   (the count is BENCH_COUNT when not given, else the scene's own)
 #include <SDL.h>
 #include <GL/gl.h>
 #include <ft2build.h>
@@ -372,6 +373,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (count < 0 && std::getenv("BENCH_COUNT")) count = std::atoi(std::getenv("BENCH_COUNT"));
   if (count < 0) count = scene == "text" ? 1000 : scene == "paragraphs" ? 200 : scene == "pictures" ? 2000 : 10000;
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
