@@ -48,7 +48,9 @@ fi
 
 work=$(mktemp -d /tmp/vs_peer_XXXXXX)
 xvfb_pid=""
+child=""  # the run under way: timeout, which passes the signal on to the program
 cleanup() {
+  [[ -n "$child" ]] && kill "$child" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -78,21 +80,26 @@ for scene in "${scenes[@]}"; do
   cp "$scenes_dir/peer/$scene.lua" "$p/scene.lua"
 done
 
-# Runs one measurement; prints "fps startup_ms peak_kb cpu_ms" (fps 0 when the run printed none).
+# Runs one measurement and sets result to "fps startup_ms peak_kb cpu_ms" (fps 0 when the run printed none).
 run_one() {
   local dir=$1
   shift
   local mem=$work/mem line fps=0 cpu=0 first="" t0
   rm -f "$mem"
   t0=$EPOCHREALTIME
-  while IFS= read -r line; do
+  exec 4< <(exec timeout 300 env -C "$dir" /usr/bin/time -f %M -o "$mem" "$@" 2>/dev/null)
+  child=$!
+  while IFS= read -r line <&4; do
     [[ -z "$first" && "$line" == "first frame" ]] && first=$EPOCHREALTIME
     [[ "$line" == fps\ * ]] && fps=${line#fps }
     [[ "$line" == cpu\ * ]] && cpu=${line#cpu }
-  done < <(cd "$dir" && exec timeout 300 /usr/bin/time -f %M -o "$mem" "$@" 2>/dev/null)
+  done
+  exec 4<&-
+  wait "$child" 2>/dev/null || true
+  child=""
   local startup=0
   [[ -n "$first" ]] && startup=$(awk -v a="$t0" -v b="$first" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-  echo "$fps $startup $(tail -n 1 "$mem" 2>/dev/null || echo 0) $cpu"
+  result="$fps $startup $(tail -n 1 "$mem" 2>/dev/null || echo 0) $cpu"
 }
 
 # Each line of the results: runner scene count depth fps startup_ms peak_kb cpu_ms.
@@ -104,18 +111,21 @@ for ((run = 1; run <= runs; run++)); do
       for depth in "${depths[@]}"; do
         echo "run $run/$runs: $scene, $count, depth $depth" >&2
         if [[ "$scene" == pictures ]]; then
-          r=$(run_one "$work/engine-$scene" "$pictures" --depth-bits="$depth")
+          run_one "$work/engine-$scene" "$pictures" --depth-bits="$depth"
         else
-          r=$(run_one "$work/engine-$scene" "$engine" --noreport --depth-bits="$depth")
+          run_one "$work/engine-$scene" "$engine" --noreport --depth-bits="$depth"
         fi
-        echo "engine $scene $count $depth $r" >>"$results"
-        echo "floor $scene $count $depth $(run_one "$work/engine-$scene" "$floor" "$scene" --depth-bits="$depth")" \
-          >>"$results"
-        echo "array $scene $count $depth $(run_one "$work/engine-$scene" "$floor" "$scene" --depth-bits="$depth" \
-          --array)" >>"$results"
+        echo "engine $scene $count $depth $result" >>"$results"
+        run_one "$work/engine-$scene" "$floor" "$scene" --depth-bits="$depth"
+        echo "floor $scene $count $depth $result" >>"$results"
+        run_one "$work/engine-$scene" "$floor" "$scene" --depth-bits="$depth" --array
+        echo "array $scene $count $depth $result" >>"$results"
       done
       # The peer's window has no depth buffer: one run per count.
-      [[ "$peer" == 1 ]] && echo "peer $scene $count 0 $(run_one "$work/peer-$scene" love .)" >>"$results"
+      if [[ "$peer" == 1 ]]; then
+        run_one "$work/peer-$scene" love .
+        echo "peer $scene $count 0 $result" >>"$results"
+      fi
     done
   done
 done
