@@ -20,6 +20,7 @@
 
 #include "Vell/Os.h"
 #include "debug.h"
+#include "game_folder.h"
 #include "os.h"
 #include "version.h"
 
@@ -29,7 +30,6 @@ constexpr char kDumpCopy[] = "debug-dump.txt";
 constexpr char kRecordingCopy[] = "input.rec";
 constexpr char kReportFile[] = "report.txt";
 constexpr char kRecordingSuffix[] = ".rec";
-constexpr char kBoxTitle[] = "Ovrel Tamsk stopped";
 
 struct Facts {
   std::string game, dump, build, file, line, size;
@@ -203,12 +203,18 @@ int Report(int argc, char** argv) {
   const Facts facts{Param(argc, argv, 1), Param(argc, argv, 2), Param(argc, argv, 3),
                     Param(argc, argv, 4), Param(argc, argv, 5), Param(argc, argv, 6)};
 
+  // The game's own title names its configuration folder; one the engine would have refused is not used.
+  const std::string title = GetEnv(kGameTitleVariable);
+  if (!title.empty() && TitleProblem(title).empty()) SetGameTitle(title);
+  const std::string& game_title = GetGameTitle();
+
   MakeConfigDirectory();
   std::string partial;
   std::string folder = MakeReportFolder(GetConfigDirectory() + "crashes", false, &partial);
   if (folder.empty()) folder = MakeReportFolder(GetTempDirectory() + "/" + kGameName + "-crashes", true, &partial);
   if (folder.empty()) {
-    printf("%s stopped; no crash report could be written (debug dump: %s)\n", kGameTitle, facts.dump.c_str());
+    printf("%s stopped; no crash report could be written (debug dump: %s)\n", game_title.c_str(),
+           facts.dump.c_str());
     return 0;
   }
 
@@ -233,7 +239,7 @@ int Report(int argc, char** argv) {
   const DumpReading reading = ReadDump(Lines(dump_text));
   const std::string reason = reading.reason.empty() ? "unknown (no debug dump to read it from)" : reading.reason;
 
-  std::string report = std::string(kGameTitle) + " stopped: " + reason + "\n\n";
+  std::string report = game_title + " stopped: " + reason + "\n\n";
   report += "game:            " + facts.game + "\n";
   report += "build:           " + facts.build + "\n";
   report += "failed at:       " + facts.file + ":" + facts.line + "\n";
@@ -246,10 +252,10 @@ int Report(int argc, char** argv) {
   WriteWhole(partial + "/" + kReportFile, report);
   if (rename(partial.c_str(), folder.c_str()) != 0) folder = partial;
 
-  printf("%s stopped. Crash report: %s\n", kGameTitle, folder.c_str());
+  printf("%s stopped. Crash report: %s\n", game_title.c_str(), folder.c_str());
   fflush(stdout);
   if (!GetEnv("DISPLAY").empty() || !GetEnv("WAYLAND_DISPLAY").empty()) {
-    OsMessageBox(kBoxTitle, "The game stopped because of an error:\n" + reason +
+    OsMessageBox(game_title + " stopped", "The game stopped because of an error:\n" + reason +
                                 "\n\nA crash report was written to\n" + folder +
                                 "\n\nPlease send that folder to the developers.");
   }

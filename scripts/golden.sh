@@ -14,8 +14,9 @@
 # Tolerance (environment): GOLDEN_CHANNEL_TOLERANCE (default 16): a pixel differs when a channel differs by
 # more; GOLDEN_PIXEL_SHARE (default 0.1): the percentage of pixels that may differ. The defaults absorb another
 # software renderer's edge pixels, not a changed picture.
-# The engine: ZERBO_ENGINE (default build/release/ovrel of this checkout, built when missing), and the compare
-# tool beside it (golden_compare). Exit code 0 when every shot matches, 1 on a mismatch, 2 on a usage or run error.
+# The engine: ZERBO_ENGINE (default build/release/ovrel of this checkout, built when missing; a packaged game's
+# launcher runs its own game wherever GAME_DIR is), and the compare tool: ZERBO_COMPARE, else golden_compare
+# beside the engine. Exit code 0 when every shot matches, 1 on a mismatch, 2 on a usage or run error.
 set -euo pipefail
 
 usage() { sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -61,7 +62,7 @@ fi
 [[ "$frames" =~ ^[0-9]+(,[0-9]+)*$ ]] || { echo "golden.sh: --frames=$frames: expected frame numbers separated by commas" >&2; exit 2; }
 
 engine=${ZERBO_ENGINE:-$root/build/release/ovrel}
-compare=$(dirname "$engine")/golden_compare
+compare=${ZERBO_COMPARE:-$(dirname "$engine")/golden_compare}
 if [[ -z "${ZERBO_ENGINE:-}" && ( ! -x "$engine" || ! -x "$compare" ) ]]; then
   echo "== building the engine"
   cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

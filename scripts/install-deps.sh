@@ -12,6 +12,8 @@ PACKAGES=(
   libboost-dev libunwind-dev
   # --headless draws through EGL
   libegl1 libegl-mesa0
+  # the manual page made from --help; packaging a game (RPATH, .deb)
+  help2man patchelf dpkg-dev
   # tests
   libgtest-dev googletest libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri libx11-dev
   fonts-dejavu-core binutils sox libsox-fmt-all libjpeg-turbo-progs

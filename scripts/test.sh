@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless: the release build's tests under a
-# private Xvfb and a short soak of the game executable, brief fuzzing, then the unit tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of code that runs threads built with
-# ThreadSanitizer.
+# private Xvfb, the install and a packaged game (tests/install/check.sh), a short soak of the game executable,
+# brief fuzzing, then the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# tests of code that runs threads built with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,6 +35,9 @@ echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
 echo "== release tests (at ${SECONDS}s)"
 # A test that hangs fails on its own instead of holding the whole run.
 ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
+
+echo "== out of the build tree: install into a moved prefix, a project of its own on Vell, new games, Glowbreak packaged and replayed (at ${SECONDS}s)"
+tests/install/check.sh build/release
 
 echo "== soak: 400 reloads of a busy stage over two minutes; resident memory and object counts after the warm-up (at ${SECONDS}s)"
 # The engine's bounded buffers (the 10,000-line log history, the last minute of the replay recording) fill over

@@ -142,8 +142,9 @@ inline int RunProgram(std::vector<std::string> args, std::string* output = nullp
 }
 
 
-// A copy of the executable with no crash reporter beside it (nor on a PATH without the build folder), for runs
-// whose crash must end the old way, without a report or a box on the display.
+// A copy of the executable with nothing beside it: no crash reporter (nor on a PATH without the build folder), for
+// runs whose crash must end the old way, without a report or a box on the display, and none of the engine's own
+// files (share/zerbo) for a game folder that lacks them.
 inline std::string EngineWithoutReporter() {
   static const std::string copy = [] {
     const std::string path = host_test::MakeTempDir() + "/ovrel";
@@ -180,10 +181,18 @@ class EngineRun {
 
   // The environment of the run: value set, or (nullopt) removed; the rest is the test's own.
   void SetEnv(const std::string& name, std::optional<std::string> value) { env_[name] = std::move(value); }
+  // No display of any kind, so that nothing can open a window by accident.
+  void NoDisplay() {
+    SetEnv("DISPLAY", std::nullopt);
+    SetEnv("WAYLAND_DISPLAY", std::nullopt);
+    SetEnv("SDL_VIDEODRIVER", std::nullopt);
+  }
   // Another copy of the executable (one without the reporter beside it).
   void UseExecutable(const std::string& path) { executable_ = path; }
   // Crashes write a dump and start the reporter (by default runs pass --noreport).
   void EnableReport() { report_ = true; }
+  // The window's title, by which Xdotool finds it: the game's title setting, "Ovrel Tamsk" without one.
+  void SetWindowTitle(const std::string& title) { window_title_ = title; }
 
   void Start(std::vector<std::string> args = {}) {
     const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
@@ -246,7 +255,7 @@ class EngineRun {
   // then its failure is expected.
   void Xdotool(std::vector<std::string> args, bool may_fail = false) {
     std::vector<std::string> all{"xdotool", "search", "--sync", "--all", "--pid", std::to_string(pid_),
-                                 "--name", "Ovrel Tamsk"};
+                                 "--name", window_title_};
     if (!focused_) {
       host_test::ReleaseHeldKeys();  // whatever an earlier test left down
       std::vector<std::string> focus = all;
@@ -301,6 +310,7 @@ class EngineRun {
   std::string dir_;
   std::string executable_ = kEngine;
   std::map<std::string, std::optional<std::string>> env_;
+  std::string window_title_ = "Ovrel Tamsk";
   bool report_ = false;
   bool focused_ = false;
   pid_t pid_ = 0;

@@ -82,8 +82,15 @@ TEST(DebugDump, HoldsEachHistoryLineOnceWithOneNewline) {
 }
 
 TEST(DebugDump, UnwritableTemporaryDirectoryGivesNoName) {
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old ? old : "";
   setenv("TMPDIR", "/nonexistent/debug_test", 1);
   EXPECT_EQ(WriteDebugDump(), "");
+  // The tests after this one in the same process write temporary files too.
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST(CheckDeathTest, FailureLogsConditionAndExitsWithOne) {

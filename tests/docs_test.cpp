@@ -229,7 +229,7 @@ TEST(Docs, TheReadmeGameRuns) {
 TEST(Docs, NothingStraySitsAtTheRoot) {
   static const std::set<std::string> known = {
       ".ci",  ".git",   ".gitignore", "CMakeLists.txt", "README.md", "Vell",    "bench", "docs",
-      "examples", "fuzz", "game",   "reporter",       "scripts",   "tests",   "tools", "zerbo"};
+      "examples", "fuzz", "game",   "reporter",       "runtime",   "scripts", "tests", "tools", "zerbo"};
   for (const auto& entry : fs::directory_iterator(kRoot)) {
     const std::string name = entry.path().filename().string();
     if (name == "build" || fnmatch("build-*", name.c_str(), 0) == 0 || fnmatch("*.swp", name.c_str(), 0) == 0)

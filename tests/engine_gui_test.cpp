@@ -278,10 +278,15 @@ TEST(EngineStartUp, MainFontIsFoundUnderData) {
   run.Write("data/stage.lua", "TriggerExit()");
   run.Start();
   EXPECT_EQ(run.Wait(), 0) << run.Log();
+  EXPECT_TRUE(Messages(run.Log(), "from the engine (").size() == 1 &&
+              Messages(run.Log(), "from the engine (")[0].ends_with("): zerbo/settings"))
+      << "the game's own font, not the engine's\n" << run.Log();
 }
 
+// Without a main font of its own, and without the engine's (an executable with none of its files beside it).
 TEST(EngineStartUp, MissingFontFailsTheFontCheck) {
   EngineRun run;
+  run.UseExecutable(EngineWithoutReporter());
   run.Write("zerbo/wrap.lua", kWrap);
   run.Write("data/stage.lua", "TriggerExit()");
   run.Start();

@@ -29,12 +29,7 @@ using host_test::WriteFile;
 
 const std::string kReporter = ZERBO_BINARY_DIR "/reporter";
 
-// A run with no display of any kind, so that nothing can open a window by accident.
-void NoDisplay(EngineRun& run) {
-  run.SetEnv("DISPLAY", std::nullopt);
-  run.SetEnv("WAYLAND_DISPLAY", std::nullopt);
-  run.SetEnv("SDL_VIDEODRIVER", std::nullopt);
-}
+void NoDisplay(EngineRun& run) { run.NoDisplay(); }
 
 bool HasLineWith(const std::string& log, const std::string& text) {
   for (const std::string& line : SplitLines(log))

@@ -50,13 +50,6 @@ std::vector<std::function<void()>>& GetPostParseFunctions() {
 string gSettingsFile;
 int gArgStart = 0;
 
-string NormaliseFlagName(const string& name) {
-  string out;
-  for (unsigned char c : name)
-    if (isalpha(c)) out += (char)tolower(c);
-  return out;
-}
-
 void AddFlag(const string& name, Flag flag) {
   flag.declared_name = name;
   GetFlags()[NormaliseFlagName(name)] = std::move(flag);
@@ -124,6 +117,13 @@ void ApplyAssignment(const Assignment& assignment, bool strict) {
 }
 
 }  // namespace
+
+string NormaliseFlagName(const string& name) {
+  string out;
+  for (unsigned char c : name)
+    if (isalpha(c)) out += (char)tolower(c);
+  return out;
+}
 
 void AddBoolFlag(const string& name, bool* link, int* set_by, bool default_value, const string& help) {
   AddFlag(name, Flag{"", kFlagBool, help, set_by, default_value, link});

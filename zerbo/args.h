@@ -18,6 +18,7 @@ enum FlagSource { kFlagDefault = 0, kFlagSettingsFile = 1, kFlagCommandLine = 2 
 
 // Names are normalised to their letters, lower-cased ("Addr2Line" is "addrline"); declaring a name again
 // replaces the earlier flag.
+std::string NormaliseFlagName(const std::string& name);
 void AddBoolFlag(const std::string& name, bool* link, int* set_by, bool default_value, const std::string& help);
 void AddIntFlag(const std::string& name, int* link, int* set_by, int default_value, const std::string& help);
 void AddFloatFlag(const std::string& name, float* link, int* set_by, float default_value,

@@ -114,6 +114,11 @@ void OpenLibraries(lua_State* L) {
 }
 
 void RunWrapScript(lua_State* L) {
+  const std::string engine_wrap = gSeams.engine_wrap_script ? gSeams.engine_wrap_script() : "";
+  if (!engine_wrap.empty()) {
+    if (RunFile(L, engine_wrap)) return;
+    CheckFailed(__FILE__, __LINE__, "0", {PopScriptError(L)});
+  }
   std::vector<std::string> errors;
   for (const char* directory : kWrapDirectories) {
     if (RunFile(L, std::string(directory) + kWrapScript)) return;

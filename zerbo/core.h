@@ -19,9 +19,10 @@ class TableauFrame;
 
 // ---- Engine entry ---------------------------------------------------------------------------------------------
 
-// The whole life of the program: start-up, the frame loop until the window is gone, shut-down. Every failure
-// ends the process through the engine's crash path.
-void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
+// The whole life of the program: start-up, the frame loop until the window is gone, shut-down; returns the
+// exit code. Every failure once the engine started ends the process through the engine's crash path; --game
+// and --new are handled before that, and their mistakes only print one line (exit code 1).
+int EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
                 char** argv);
 // EngineMain in its three stages, for tools that drive the loop themselves (the frame-rate benchmark).
 void EngineStartUp(const std::string& title, const std::string& font_file, int width, int height, int argc,
@@ -67,6 +68,8 @@ struct LuaHostSeams {
   // CloseLua, once the state is closed: frees what only that state could reach (textures loaded by name,
   // looping sounds).
   void (*release_closed_state)() = nullptr;
+  // InitLua step 7: the engine's own wrap.lua, run instead when it names one (the game has none of its own).
+  std::string (*engine_wrap_script)() = nullptr;
 };
 LuaHostSeams& GetLuaHostSeams();
 

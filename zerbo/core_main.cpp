@@ -26,6 +26,7 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "game_folder.h"
 #include "os.h"
 #include "perfbar.h"
 #include "replay.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr const char kSettingsFile[] = "zerbo/settings";
 constexpr const char kDataDirectory[] = "data/";
 constexpr int kMinWindowSize = 128;
 // Above every other child of the root tableau.
@@ -97,6 +97,9 @@ void DestroyLayer() {
 Font* LoadMainFont(const std::string& font_file) {
   Font* font = Font::Load(InputStream(font_file));
   if (font == nullptr) font = Font::Load(InputStream(kDataDirectory + font_file));
+  // A game without a main font of its own draws with the engine's.
+  const std::string engine_font = GetEngineFont(font_file);
+  if (font == nullptr && !engine_font.empty()) font = Font::Load(InputStream(engine_font));
   return font;
 }
 
@@ -168,7 +171,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   InstallEngineLogging();
   InstallCloseSignalHandlers();
   // The sound device opens with the system object, before the flags are parsed; its one flag is read ahead.
-  SetFlagSettingsFile(kSettingsFile);
+  SetFlagSettingsFile(GetSettingsFile());
   PreviewFlags(argc, argv);
   SetSoundLibraryMessages(gFlagAudioDebug);
   System::Init();
@@ -178,7 +181,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   StartReplaySession(&argc, &argv, width, height);
 
   VellWindow* window = GetWindow();
-  window->SetTitle(title);
+  window->SetTitle(GetTitleSetting(title));
   WindowSettings settings;
   settings.stencil_bits = 0;
   settings.depth_bits = gFlagDepthBits;  // the platform layer keeps it within 0 to 32
@@ -192,6 +195,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   window->SetVSync(true);
   AttachReplaySession(window);
   LOGF("path: %s\n", GetWorkingDirectory().c_str());
+  LogEngineFiles(font_file);
 
   Font* font = LoadMainFont(font_file);
   CHECK(font);
@@ -209,6 +213,7 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   seams.create_layer = &CreateLayer;
   seams.destroy_layer = &DestroyLayer;
   seams.release_closed_state = &ReleaseClosedState;
+  seams.engine_wrap_script = &GetEngineWrapScript;
   InitLua(argc, argv);
 
   gRun.argc = argc;
@@ -276,11 +281,13 @@ void EngineShutDown() {
   LOGF("exiting");
 }
 
-void EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
-                char** argv) {
-  if (PrintInfoRequested(argc, argv)) return;
+int EngineMain(const std::string& title, const std::string& font_file, int width, int height, int argc,
+               char** argv) {
+  if (PrintInfoRequested(argc, argv)) return 0;
+  if (const int exit_code = PrepareGameFolder(argc, argv); exit_code >= 0) return exit_code;
   EngineStartUp(title, font_file, width, height, argc, argv);
   while (GetWindow()->IsCreated() && RunEngineFrame()) {
   }
   EngineShutDown();
+  return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -177,20 +178,24 @@ void PrintDebugStack() {
   if (gNativeTraceEnabled) PrintNativeTrace();
 }
 
-// The reporter built with the engine lies beside its executable; any other is looked up on PATH.
+// The reporter built with the engine lies beside its executable, an installed one in libexec/zerbo/ (a bare
+// "reporter" in a system bin/ would be a poor neighbour); any other is looked up on PATH.
 std::string FindReporter() {
   const std::string executable = GetExecutablePath();
   const size_t slash = executable.find_last_of('/');
   if (slash != std::string::npos) {
-    const std::string beside = executable.substr(0, slash + 1) + kReporterName;
-    if (access(beside.c_str(), X_OK) == 0) return beside;
+    const std::filesystem::path folder = executable.substr(0, slash + 1);
+    for (const std::filesystem::path& candidate :
+         {folder / kReporterName, folder / ZERBO_BIN_TO_LIBEXEC / kReporterName})
+      if (access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
   }
   return kReporterName;
 }
 
 void StartExternal(const std::string& name, const std::vector<std::string>& params) {
   LOGF("%s\n", name.c_str());
-  const int result = StartProgram(name, params);
+  // The reporter writes into the game's own configuration folder, which its title names.
+  const int result = StartProgram(name, params, {std::string(kGameTitleVariable) + "=" + GetGameTitle()});
   CHECK(result == 0);
 }
 

@@ -1,7 +1,4 @@
 // The game executable: hands the engine the game's title, main font and window size.
 #include "core.h"
 
-int main(int argc, char** argv) {
-  EngineMain("Ovrel Tamsk", "pallit.ttf", 1024, 768, argc, argv);
-  return 0;
-}
+int main(int argc, char** argv) { return EngineMain("Ovrel Tamsk", "pallit.ttf", 1024, 768, argc, argv); }

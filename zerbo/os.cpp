@@ -82,6 +82,20 @@ std::string DesktopFromUserDirs() {
   return found;
 }
 
+// Ours, with the given "NAME=value" entries replacing any of the same name.
+std::vector<std::string> MakeEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> out;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& x : extra) replaced = replaced || name_of(x) == name_of(entry);
+    if (!replaced) out.push_back(entry);
+  }
+  out.insert(out.end(), extra.begin(), extra.end());
+  return out;
+}
+
 std::vector<char*> MakeArgv(const std::string& name, const std::vector<std::string>& params) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name.c_str()));
@@ -91,7 +105,7 @@ std::vector<char*> MakeArgv(const std::string& name, const std::vector<std::stri
 }
 
 int Spawn(const std::string& name, const std::vector<std::string>& params, const std::string* output_file,
-          pid_t* pid) {
+          const std::vector<std::string>& environment, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The child gets standard input, output and error, no other descriptor of ours.
@@ -99,7 +113,15 @@ int Spawn(const std::string& name, const std::vector<std::string>& params, const
   if (output_file)
     posix_spawn_file_actions_addopen(&actions, 1, output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv = MakeArgv(name, params);
-  const int result = posix_spawnp(pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<std::string> env_entries;
+  std::vector<char*> envp;
+  if (!environment.empty()) {
+    env_entries = MakeEnvironment(environment);
+    for (std::string& entry : env_entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  const int result =
+      posix_spawnp(pid, name.c_str(), &actions, nullptr, argv.data(), envp.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return result;
 }
@@ -159,8 +181,21 @@ int GetExecutableSize() {
 
 const std::string& GetDirectoryDelimiter() { return directory_delimiter; }
 
+namespace {
+
+std::string& GameTitle() {
+  static std::string title = kGameDirectoryName;
+  return title;
+}
+
+}  // namespace
+
+const std::string& GetGameTitle() { return GameTitle(); }
+
+void SetGameTitle(const std::string& title) { GameTitle() = title; }
+
 std::string GetConfigDirectory() {
-  return GetConfigHome() + directory_delimiter + kGameDirectoryName + directory_delimiter;
+  return GetConfigHome() + directory_delimiter + GetGameTitle() + directory_delimiter;
 }
 
 std::string GetDesktopDirectory() {
@@ -197,15 +232,16 @@ std::string MakeTempFileName() {
   return name;
 }
 
-int StartProgram(const std::string& name, const std::vector<std::string>& params) {
+int StartProgram(const std::string& name, const std::vector<std::string>& params,
+                 const std::vector<std::string>& environment) {
   pid_t pid;
-  return Spawn(name, params, nullptr, &pid);
+  return Spawn(name, params, nullptr, environment, &pid);
 }
 
 int RunProgramToFile(const std::string& name, const std::vector<std::string>& params,
                      const std::string& output_file) {
   pid_t pid;
-  if (Spawn(name, params, &output_file, &pid) != 0) return -1;
+  if (Spawn(name, params, &output_file, {}, &pid) != 0) return -1;
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;

@@ -16,7 +16,13 @@ std::string FindExecutablePath(const std::string& self_link, const std::string& 
 
 // "/".
 const std::string& GetDirectoryDelimiter();
-// "$XDG_CONFIG_HOME/Ovrel Tamsk/" ("~/.config" when unset); ends with the delimiter.
+// The game's title, which names its configuration folder: "Ovrel Tamsk" unless the `title` setting gave
+// another (checked by then: not empty, no "/", not "." or "..").
+const std::string& GetGameTitle();
+void SetGameTitle(const std::string& title);
+// The crash reporter gets the title in this environment variable.
+constexpr char kGameTitleVariable[] = "ZERBO_GAME_TITLE";
+// "$XDG_CONFIG_HOME/<title>/" ("~/.config" when unset); ends with the delimiter.
 std::string GetConfigDirectory();
 // XDG_DESKTOP_DIR from "user-dirs.dirs" in the configuration home, else from the environment, else
 // "~/Desktop"; no trailing delimiter.
@@ -29,8 +35,10 @@ std::string GetTempDirectory();
 // Creates a new, empty file "dnd..." in the temporary directory and returns its name; empty on failure.
 std::string MakeTempFileName();
 
-// Starts name (searched on PATH) with params as its arguments and does not wait. Returns 0 or an errno.
-int StartProgram(const std::string& name, const std::vector<std::string>& params);
+// Starts name (searched on PATH) with params as its arguments and does not wait; environment entries
+// ("NAME=value") are added to ours for it. Returns 0 or an errno.
+int StartProgram(const std::string& name, const std::vector<std::string>& params,
+                 const std::vector<std::string>& environment = {});
 // Runs name with params, its standard output going to output_file, and waits. Returns the exit status, or -1
 // when the program could not be started or did not exit normally.
 int RunProgramToFile(const std::string& name, const std::vector<std::string>& params,

@@ -56,11 +56,13 @@ std::vector<std::string> GetVersionLines() {
 }
 
 std::string GetUsageText(const std::string& program) {
-  std::string text = "Usage: " + BaseName(program) + " [--FLAG ...] [SCRIPT ARGUMENT ...]\n"
-                     "Runs " + kGameTitle + " from the working directory. Leading arguments that begin with \"--\"\n"
-                     "set flags: --NAME or --noNAME for a bool, --NAME=VALUE for any type. The same assignments\n"
-                     "without \"--\", one per line, may stand in zerbo/settings; the command line wins. The\n"
-                     "other arguments go to the scripts.\n\nFlags:\n";
+  const std::string name = BaseName(program);
+  std::string text = "Usage: " + name + " [--FLAG ...] [SCRIPT ARGUMENT ...]\n"
+                     "  or:  " + name + " --new=DIR\n"
+                     "Runs the game in the working directory, or in DIR with --game=DIR; --new=DIR makes a new game\n"
+                     "folder there. Leading arguments that begin with \"--\" set flags: --NAME or --noNAME for a\n"
+                     "bool, --NAME=VALUE for any type. The same assignments without \"--\", one per line, may stand\n"
+                     "in zerbo/settings; the command line wins. The other arguments go to the scripts.\n\nFlags:\n";
   const std::vector<FlagDescription> flags = DescribeFlags();
   size_t name_width = 0;
   for (const FlagDescription& flag : flags) name_width = std::max(name_width, flag.name.size() + 2);
@@ -70,9 +72,10 @@ std::string GetUsageText(const std::string& program) {
              flag.type.c_str(), flag.default_value.c_str(), flag.help.c_str());
     text += line;
   }
-  text += "\nRuntime folder (the working directory):\n"
+  text += "\nGame folder (the working directory, or DIR of --game):\n"
           "  data/ the game's scripts (stage.lua) and assets   zerbo/ engine scripts (wrap.lua) and settings\n"
-          "  pallit.ttf (or data/pallit.ttf) the main font\n";
+          "  pallit.ttf (or data/pallit.ttf) the main font\n"
+          "A game without zerbo/wrap.lua, zerbo/settings or the main font gets the engine's own (share/zerbo).\n";
   return text;
 }
 
