@@ -13,7 +13,11 @@ build="$root/build-fuzz"
 targets=("$@")
 ((${#targets[@]})) || targets=(bmp gif jpeg png tga Font recording kvdata settings markup)
 
+# OSS-Fuzz's optimisation and debug level: the sanitizers and coverage make -O2 slow to compile for little gain,
+# and line tables are all a report needs.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DZERBO_FUZZ=ON -DZERBO_TESTS=OFF -DZERBO_BENCH=OFF >/dev/null
 ninja -C "$build" -j2 $(printf '%s_fuzz ' "${targets[@]}")
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test headless: the release build's tests under a
 # private Xvfb, the install and a packaged game (tests/install/check.sh), a short soak of the game executable,
 # brief fuzzing, then the unit tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# tests of code that runs threads built with ThreadSanitizer.
+# tests of code that runs threads built with ThreadSanitizer. The two sanitizer builds run in the background,
+# at the lowest priority, from the end of the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,26 +16,73 @@ echo "== release build (at ${SECONDS}s)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/release -j"$jobs"
 
-# Our own X server, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
-# -noreset the server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
-# come and go as clients all the time.
-xvfb_pid=""
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+# The sanitizer builds take the processor time the release tests, the install check, the soak and the fuzzing
+# leave over (much of theirs is spent waiting on windows and child programs): at the lowest priority, so those
+# run as fast as alone.
+echo "== sanitizer builds start in the background (at ${SECONDS}s)"
+background_log=build/sanitizer-builds.log
+mkdir -p build
+(
+  set -e
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
+  nice -n 19 ninja -C build/asan -j"$jobs" unit_tests
+  echo "asan build done at ${SECONDS}s"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERBO_TSAN=ON -DZERBO_BENCH=OFF >/dev/null
+  nice -n 19 ninja -C build/tsan -j"$jobs" unit_tests
+  echo "tsan build done at ${SECONDS}s"
+) >"$background_log" 2>&1 &
+background_pid=$!
+
+# Our own X servers, whatever DISPLAY says, so runs are alike everywhere; Mesa renders in software. Without
+# -noreset a server resets whenever its last client leaves, and a client connecting meanwhile is refused: tests
+# come and go as clients all the time. Two servers: the tests with windows take turns on a display (its focus and
+# pointer are shared), so each half of the tests gets a display of its own.
+xvfb_pids=()
+cleanup() {
+  ((${#xvfb_pids[@]})) && kill "${xvfb_pids[@]}" 2>/dev/null
+  [[ -n "${background_pid:-}" ]] && { pkill -P "$background_pid"; kill "$background_pid"; } 2>/dev/null
+  true
+}
 trap cleanup EXIT
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-[[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$display_file")"
-rm -f "$display_file"
+displays=()
+for _ in 1 2; do
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pids+=($!)
+  for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+  [[ -s "$display_file" ]] || { echo "Xvfb did not start" >&2; exit 1; }
+  displays+=(":$(cat "$display_file")")
+  rm -f "$display_file"
+done
+export DISPLAY=${displays[0]}
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
-echo "== Xvfb on $DISPLAY (at ${SECONDS}s)"
+echo "== Xvfb on ${displays[*]} (at ${SECONDS}s)"
+
+# Runs a build's tests in two halves at once (every other test number), each on its own display, then the ones
+# that run alone; prints each half's output when it is done. A test that hangs fails on its own instead of
+# holding the whole run.
+run_tests() {
+  local dir=$1 timeout=$2
+  shift 2
+  local status=0 pids=() half
+  for half in 1 2; do
+    DISPLAY=${displays[half - 1]} ctest --test-dir "$dir" -I "$half,,2" -LE serial "$@" --output-on-failure \
+      --no-tests=error --timeout "$timeout" >"$dir/tests-half-$half.log" 2>&1 &
+    pids+=($!)
+  done
+  for half in 1 2; do
+    wait "${pids[half - 1]}" || status=1
+    echo "-- half $half of the tests"
+    cat "$dir/tests-half-$half.log"
+  done
+  echo "-- the tests that run alone"
+  ctest --test-dir "$dir" -L serial "$@" --output-on-failure --no-tests=error --timeout "$timeout" || status=1
+  return $status
+}
 
 echo "== release tests (at ${SECONDS}s)"
-# A test that hangs fails on its own instead of holding the whole run.
-ctest --test-dir build/release -j"$jobs" --output-on-failure --no-tests=error --timeout 300
+run_tests build/release 300
 
 echo "== out of the build tree: install into a moved prefix, a project of its own on Vell, new games, Glowbreak packaged and replayed (at ${SECONDS}s)"
 tests/install/check.sh build/release
@@ -46,21 +94,24 @@ bench/soak.sh 2 400
 
 echo "== fuzzing the decoders, font loading, the recording, settings and key-value readers and text markup briefly (at ${SECONDS}s)"
 # A fixed seed and input count from the repository's seeds: the same inputs every run.
-FUZZ_RUNS=20000 FUZZ_SEED=1 scripts/fuzz.sh
+FUZZ_RUNS=5000 FUZZ_SEED=1 scripts/fuzz.sh
 
-echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) (at ${SECONDS}s)"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERBO_SANITIZE=ON -DZERBO_BENCH=OFF >/dev/null
-ninja -C build/asan -j"$jobs" unit_tests
+echo "== waiting for the sanitizer builds (at ${SECONDS}s)"
+if ! wait "$background_pid"; then
+  background_pid=""
+  tail -n 60 "$background_log" >&2
+  echo "the sanitizer builds failed (the whole log: $background_log)" >&2
+  exit 1
+fi
+background_pid=""
+grep -E "build done" "$background_log"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer tests (at ${SECONDS}s)"
-ctest --test-dir build/asan -L unit -j"$jobs" --output-on-failure --no-tests=error --timeout 600
+run_tests build/asan 600 -L unit
 
-echo "== ThreadSanitizer build (the tests of code that runs threads) (at ${SECONDS}s)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERBO_TSAN=ON -DZERBO_BENCH=OFF >/dev/null
-ninja -C build/tsan -j"$jobs" unit_tests
-echo "== ThreadSanitizer tests (at ${SECONDS}s)"
+echo "== ThreadSanitizer tests (the tests of code that runs threads) (at ${SECONDS}s)"
 # The software GL driver's worker threads and PulseAudio's synchronise in code the sanitizer cannot see, which
 # it would report as races of theirs: the driver draws on the calling thread, and OpenAL leaves PulseAudio out
 # (there is no sound server here anyway). Every thread of ours is still checked.

@@ -45,10 +45,15 @@ inline void* Allocate(std::size_t size) {
 }  // namespace allocation_counter
 
 #if ZERBO_COUNT_ALLOCATIONS
+// The replacements pair malloc with free; GCC, seeing them inlined where a test deletes what it made with new,
+// takes that for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) { return allocation_counter::Allocate(size); }
 void* operator new[](std::size_t size) { return allocation_counter::Allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 #endif

@@ -260,7 +260,15 @@ class EngineRun {
       host_test::ReleaseHeldKeys();  // whatever an earlier test left down
       std::vector<std::string> focus = all;
       focus.insert(focus.end(), {"windowfocus", "--sync", "%1"});
-      ASSERT_EQ(RunProgram(focus), 0) << "xdotool could not focus the window";
+      // The search finds the window as soon as it exists; focusing it fails (BadMatch) until it is mapped, which
+      // a slow start (the sanitizer build) can leave for a while. Taking the focus is the one thing retried.
+      auto deadline = std::chrono::steady_clock::now() + kTimeout;
+      int focused = RunProgram(focus);
+      while (focused != 0 && std::chrono::steady_clock::now() < deadline && !HasExited()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        focused = RunProgram(focus);
+      }
+      ASSERT_EQ(focused, 0) << "xdotool could not focus the window";
       ASSERT_TRUE(WaitFor("window: focus changed, in focus")) << Log();
       focused_ = true;
     }

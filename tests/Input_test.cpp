@@ -4,12 +4,15 @@
 #include "Vell/Input.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../Vell/source/OsWindowData.h"
 #include "Vell/Base.h"
 #include "Vell/System.h"
 
@@ -482,6 +485,30 @@ TEST(InputDeathTest, BadKeysAndBindings) {
                   "modifiers\\[i\\]\\.device != kDeviceDerived \\|\\| modifiers\\[i\\]\\.index < index");
   ExpectAssertion([&] { GetKeyName(Key(60, 0)); }, "false");
   System::ShutDown();
+}
+
+// SDL stamps events with its own millisecond clock, the queue orders reports by ours: events taken in one batch
+// whose ages come out a millisecond apart the wrong way must still keep SDL's order.
+TEST(OsInputQueue, EventsKeepTheirOrderWhenTheirAgesJitter) {
+  OsWindowData data;
+  data.mutex = OsNewMutex();
+  auto text = [&](const char* s, int age) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.timestamp = SDL_GetTicks() - age;
+    snprintf(event.text.text, sizeof event.text.text, "%s", s);
+    OsHandleInputEvent(&data, event);
+  };
+  text("h", 7);
+  text("e", 5);
+  text("l", 6);  // a millisecond "older" than the e before it
+  text("l", 6);
+  text("o", 9);
+  std::string typed;
+  for (const OsInputEvent& report : data.reports) typed += report.text;
+  EXPECT_EQ(typed, "hello");
+  for (size_t i = 1; i < data.reports.size(); ++i) EXPECT_GE(data.reports[i].time, data.reports[i - 1].time);
+  OsDeleteMutex(data.mutex);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY).
+// Layout frames whose sizes are fractions of the window, measured in a real window (needs DISPLAY); and what the
+// containers draw, read back: hidden children and children outside the clip skipped, nested clipped frames
+// restoring the scissor box around them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "TestFrames.h"
+#include "WidgetWindow.h"
 #include "Vell/System.h"
 #include "Vell/VellFrameBase.h"
 #include "Vell/VellWindow.h"
@@ -12,6 +15,7 @@ namespace {
 
 using test_frames::Box;
 using test_frames::Fill;
+using test_frames::RenderLog;
 
 class WindowSizedLayout : public ::testing::Test {
  protected:
@@ -142,6 +146,81 @@ TEST_F(WindowSizedLayout, TablePaddingIsAFractionOfTheWindowHeight) {
   // 316 minus two gaps of 8, shared out as 100 each.
   EXPECT_EQ(row->GetWidth(), 316);
   EXPECT_EQ(row->GetTable()->GetColPos(2), 216);
+}
+
+// Places each child at its own offset from the container's corner; the base draws them.
+class Spread : public MultiParentFrame {
+ public:
+  void AddAt(VellFrame* frame, int dx, int dy) {
+    offsets_.emplace_back(dx, dy);
+    AddChild(frame);
+  }
+  void SetPosition(int x, int y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override {
+    VellFrame::SetPosition(x, y, clip_x1, clip_y1, clip_x2, clip_y2);
+    size_t i = 0;
+    for (VellFrame* child : children_) {
+      child->SetPosition(x + offsets_[i].first, y + offsets_[i].second, clip_x1, clip_y1, clip_x2, clip_y2);
+      i++;
+    }
+  }
+
+ private:
+  std::vector<std::pair<int, int>> offsets_;
+};
+
+class FrameDrawing : public widget_test::WidgetWindow {};
+
+TEST_F(FrameDrawing, AContainerSkipsHiddenChildrenAndThoseOutsideItsClip) {
+  // 20-pixel boxes around a clip of (100, 100) to (199, 199); nothing clips their drawing but the culling.
+  auto* spread = new Spread;
+  struct Child {
+    const char* name;
+    int x, y;
+    bool drawn;
+  };
+  const Child children[] = {
+      {"inside", 100, 100, true},    {"hidden", 130, 100, false},  {"last column", 199, 110, true},
+      {"past right", 200, 160, false}, {"first column", 81, 110, true}, {"before left", 80, 160, false},
+      {"past bottom", 150, 200, false}, {"before top", 150, 80, false},
+  };
+  for (const Child& c : children) {
+    auto* box = new Box(20, 20, c.name, Color(0, 1, 0));
+    if (std::string(c.name) == "hidden") box->Hide();
+    spread->AddAt(box, c.x, c.y);
+  }
+  Add(spread);
+  spread->SetPosition(0, 0, 100, 100, 199, 199);
+  RenderLog().clear();
+  Draw(spread);
+  EXPECT_EQ(RenderLog(), (std::vector<std::string>{"inside", "last column", "first column"}));
+  for (const Child& c : children)
+    EXPECT_EQ(Lit(c.x + 10, c.y + 10), c.drawn) << c.name;  // drawn whole, past the clip too
+}
+
+TEST_F(FrameDrawing, NestedClippedFramesRestoreTheScissorBoxAroundThem) {
+  const Color red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+  // Outer clip x 100..199; inside it, first a clip of x 120..139 around a red band, then a green band; after the
+  // outer frame a blue band.
+  auto* inner = new ClippedFrame(new Box(300, 50, "red", red));
+  inner->SetCustomClip(120, 0, 139, 599);
+  auto* content = new Spread;
+  content->AddAt(inner, 0, 0);
+  content->AddAt(new Box(300, 50, "green", green), 0, 60);
+  auto* outer = new ClippedFrame(content);
+  outer->SetCustomClip(100, 0, 199, 599);
+  auto* root = new Spread;
+  root->AddAt(outer, 100, 100);
+  root->AddAt(new Box(300, 50, "blue", blue), 100, 220);
+  Add(root);
+  Draw(root);
+  EXPECT_TRUE(Is(130, 120, red));
+  EXPECT_FALSE(Lit(110, 120));
+  EXPECT_FALSE(Lit(150, 120));
+  EXPECT_TRUE(Is(110, 180, green));  // the outer box again, not the inner one
+  EXPECT_TRUE(Is(190, 180, green));
+  EXPECT_FALSE(Lit(250, 180));
+  EXPECT_TRUE(Is(250, 240, blue));  // the test switched off again
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
 }  // namespace

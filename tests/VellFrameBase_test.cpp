@@ -56,6 +56,22 @@ TEST(VellFrame, DirtySizeRecomputesTheAncestorsUpToAnAlreadyDirtyOne) {
   EXPECT_EQ(sibling->recomputes, 1);  // clean branch kept its size
 }
 
+TEST(VellFrame, ARecommendedSizeOfMinusOneIsASizeLikeAnyOther) {
+  // A padded frame offered 1 offers its child -1 across; a change below that child still reaches the top.
+  for (auto [width, height] : {std::pair(1, 100), std::pair(1, 1)}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    Box* leaf = new Box(10, 10);
+    PaddedFrame padded(new EditableSingleParentFrame(leaf), 1, 1, 1, 1);
+    Layout(&padded, width, height);
+    EXPECT_EQ(padded.GetWidth(), 12);
+    leaf->fixed_width = 20;
+    leaf->DirtySize();
+    Layout(&padded, width, height);
+    EXPECT_EQ(padded.GetWidth(), 22);
+    EXPECT_EQ(leaf->recomputes, 2);
+  }
+}
+
 TEST(VellFrame, IsPointVisibleUsesTheFrameAndItsClip) {
   Box box(5, 5);
   box.UpdateSize(1, 1);
@@ -248,6 +264,9 @@ TEST(LayoutFrames, ScrollPositionAndRescale) {
   EXPECT_EQ(MaxSizeFrame::Rescale(50, 100, 300, 100, 600), 50);  // same view
   EXPECT_EQ(MaxSizeFrame::Rescale(50, 300, 200, 100, 600), 0);   // everything was visible
   EXPECT_EQ(MaxSizeFrame::Rescale(100, 100, 300, 50, 450), 200);
+  // Products past 32 bits: 100000 x (2e9 - 200) and 1.5e9 x (2e9 - 1000).
+  EXPECT_EQ(MaxSizeFrame::Rescale(100000, 100, 1000000000, 200, 2000000000), 200000);
+  EXPECT_EQ(MaxSizeFrame::Rescale(1500000000, 500000000, 2000000000, 1000, 2000000000), 1999999000);
 }
 
 TEST(LayoutFrames, MaxSizeLimitsScrollsAndKeepsSmallChildren) {

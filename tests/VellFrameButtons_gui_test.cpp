@@ -1,9 +1,11 @@
 // Buttons and sliders in a real 800 x 600 window (needs DISPLAY): the default views' sizes and pixels, and real
 // mouse and keyboard input from xdotool. A button goes down on the press and clicks on a release over it, not
-// on one elsewhere; the confirm key and a hot key click it. A slider pages on a track click, steps with the
-// arrow keys and follows a drag of its tab.
+// on one elsewhere; the confirm key and a hot key click it; losing the focus while held releases it without a
+// click. A slider pages on a track click (and keeps paging while the click is held), steps with the arrow keys,
+// follows a drag of its tab and forgets the drag when the focus goes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -239,6 +241,87 @@ TEST_F(Buttons, ASliderPagesOnTheTrackStepsWithArrowKeysAndFollowsADrag) {
   MoveMouse(x, track_y + 190);
   Settle();
   EXPECT_EQ(slider->GetTabPosition(), expected);
+}
+
+TEST_F(Buttons, LosingTheFocusWhileHeldReleasesWithoutAClick) {
+  auto* first = new ButtonWidget("First", TextStyle());
+  auto* second = new ButtonWidget("Second", TextStyle());
+  ButtonFrame* button = first->GetButton();
+  button->AddHotKey(Key('h', kDeviceKeyboard));
+  Add(first, 0.3f, 0.5f, 0.5f, 0.5f);
+  Add(second, 0.7f, 0.5f, 0.5f, 0.5f);
+  int* first_clicks = CountClicks(button);
+  int* second_clicks = CountClicks(second->GetButton());
+  int cx = button->GetX() + button->GetWidth() / 2, cy = button->GetY() + button->GetHeight() / 2;
+  // Each holder in turn holds the first button down; Tab takes the focus to the second meanwhile.
+  struct Holder {
+    const char* name;
+    std::function<void()> hold, let_go;
+  };
+  auto key_down = [&](const char* name, const Key& key) {
+    Xdotool({"keydown", name});
+    WaitForEvent(key, KeyEvent::kPress);
+  };
+  auto key_up = [&](const char* name, const Key& key) {
+    log_.events.clear();
+    Xdotool({"keyup", name});
+    WaitForEvent(key, KeyEvent::kRelease);
+  };
+  const Key h('h', kDeviceKeyboard);
+  const Holder holders[] = {
+      {"the confirm key", [&] { key_down("Return", kKeyEnter); }, [&] { key_up("Return", kKeyEnter); }},
+      {"a hot key", [&] { key_down("h", h); }, [&] { key_up("h", h); }},
+      {"the mouse", [&] { MouseDown(cx, cy); }, [&] { MouseUp(); }},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    first->DemandFocus();
+    Settle();
+    log_.events.clear();
+    holder.hold();
+    EXPECT_TRUE(button->IsDown());
+    Tap("Tab", kKeyTab);
+    EXPECT_EQ(GetWindow()->GetCurrentFocus(), second);
+    EXPECT_FALSE(button->IsDown());
+    holder.let_go();
+    Settle();
+    EXPECT_FALSE(button->IsDown());
+    EXPECT_EQ(*first_clicks, 0);
+    EXPECT_EQ(*second_clicks, 0);
+  }
+}
+
+TEST_F(Buttons, TrackPagingRepeatsWhileHeldAndADragEndsWithTheFocus) {
+  auto* slider = new SliderFrame(true, 10, 100, 0);
+  auto* other = new ButtonWidget("Other", TextStyle());
+  auto* focus = Add(new FocusFrame(new Offer(slider, 100, 234)), 0.5f, 0.1f, 0.5f, 0);
+  Add(other, 0.5f, 0.9f, 0.5f, 0.5f);
+  DummySliderFrame* dummy = slider->Dummy();
+  ASSERT_EQ(dummy->GetTrackLength(), 200);
+  int x = slider->GetX() + 8, track_y = slider->GetY() + 17;
+
+  // Held near the end of the track, the click pages on by its repeats until the tab reaches the pointer: pages
+  // of 9 from 0 to the end, 90, whose tab (181 to 199) covers pixel 190.
+  MouseDown(x, track_y + 190);
+  EXPECT_EQ(slider->GetDragMode(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return slider->GetTabPosition() == 90; })) << slider->GetTabPosition();
+  MouseUp();
+  EXPECT_EQ(slider->GetDragMode(), 0);
+
+  // A drag of the tab ends when the focus goes: back in focus with the click still held, the pointer no longer
+  // moves the tab.
+  int grab = dummy->GetTabY1() - 17 + 9;
+  MouseDown(x, track_y + grab);
+  ASSERT_EQ(slider->GetDragMode(), 2);
+  Tap("Tab", kKeyTab);
+  ASSERT_EQ(GetWindow()->GetCurrentFocus(), other);
+  EXPECT_EQ(slider->GetDragMode(), 0);
+  Tap("shift+Tab", kKeyTab);
+  ASSERT_EQ(GetWindow()->GetCurrentFocus(), focus);
+  MoveMouse(x, track_y + grab - 100);
+  Settle();
+  EXPECT_EQ(slider->GetTabPosition(), 90);
+  MouseUp();
 }
 
 }  // namespace

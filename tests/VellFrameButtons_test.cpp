@@ -179,6 +179,24 @@ TEST_F(Slider, GeometryOfTheTabAndTheTrack) {
     }
   }
 
+  // Ranges where the products pass 32 bits: two thousand million units with a tab of half of them (a tab of
+  // 1e9 x 199 / 2e9 = 99 pixels), and with a tab of one unit (ten million units to a pixel).
+  for (int tab : {1000000000, 1}) {
+    SCOPED_TRACE(tab);
+    slider->SetTotalSize(2000000000);
+    slider->SetTabSize(tab);
+    const int range = 2000000000 - tab, pixels = 200 - dummy->GetTabLength();
+    EXPECT_EQ(dummy->GetTabLength(), tab == 1 ? 6 : 99);
+    EXPECT_EQ(dummy->PositionToPixel(range), pixels);
+    EXPECT_NEAR(dummy->PositionToPixel(range / 2), pixels / 2, 1);
+    for (int q : {0, 1, pixels / 2, pixels - 1, pixels}) {
+      int p = dummy->PixelToPosition(q);
+      EXPECT_LE(dummy->PositionToPixel(p), q);
+      EXPECT_GT(dummy->PositionToPixel(p + 1), q);
+    }
+  }
+  slider->SetTabSize(10);
+
   // A short tab takes the minimum length; a tab as large as the range fills the track.
   slider->SetTotalSize(100000);
   EXPECT_EQ(dummy->GetTabLength(), 6);
@@ -231,6 +249,29 @@ TEST_F(Slider, ArrowsStepAndPageKeysPage) {
   slider->OnKeyEvent(Press({kKeyDown, kGuiKeyDown}), false);
   slider->Think(16);
   EXPECT_EQ(slider->GetTabPosition(), 52);
+}
+
+TEST_F(Slider, PagesAndStepsOfRangesPastThirtyTwoBits) {
+  // A tab of 1.5e9 units: a page of 1.35e9 (9 x 1.5e9 passes 32 bits), a step of 150 million.
+  SliderFrame* slider = Make(1500000000, 2100000000, 0);
+  slider->AddPageForwardKey(kKeyPageDown);
+  slider->AddPageBackKey(kKeyPageUp);
+  EXPECT_TRUE(slider->OnKeyEvent(Press({kKeyPageDown}), false));
+  EXPECT_EQ(slider->GetTabPosition(), 600000000);  // the end
+  slider->OnKeyEvent(Release({kKeyPageDown}), false);
+  EXPECT_TRUE(slider->OnKeyEvent(Press({kKeyPageUp}), false));
+  EXPECT_EQ(slider->GetTabPosition(), 0);
+  slider->OnKeyEvent(Release({kKeyPageUp}), false);
+  slider->OnKeyEvent(Press({kKeyDown, kGuiKeyDown}), false);
+  slider->Think(16);
+  EXPECT_EQ(slider->GetTabPosition(), 150000000);
+  // The whole int: a tab so large that adding 9 to it passes the int's end still steps.
+  slider->SetTotalSize(2147483647);
+  slider->SetTabSize(2147483640);
+  slider->SetTabPosition(0);
+  slider->OnKeyEvent(Repeat({kKeyDown, kGuiKeyDown}), false);
+  slider->Think(16);
+  EXPECT_EQ(slider->GetTabPosition(), 7);
 }
 
 // A slider view whose bar thickness the test sets.

@@ -1,6 +1,8 @@
 // Menus in a real 800 x 600 window (needs DISPLAY): the grid of cells, selection by keys, type-ahead on the
-// window's clock, the item kinds, misuse that is fatal; and real input from xdotool: paging forward and back in
-// a menu taller than its view, type-ahead, confirming by key and by mouse, editing a string item's prompt.
+// window's clock, the item kinds, the item-border factories, the selection's colours in and out of focus; and
+// real input from xdotool: paging forward and back in a menu taller than its view and across one wider than
+// its view, type-ahead, confirming by key and by mouse, a menu that ignores the mouse, editing a string item's
+// prompt.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -170,6 +172,80 @@ TEST_F(Menus, ItemKindsKeepTheirValues) {
   EXPECT_EQ(menu->GetSelection(), 2);
 }
 
+TEST_F(Menus, BorderFactoriesSizeAndPadTheCells) {
+  auto* menu = new MenuFrame(1, true);
+  menu->AddItem(new LabelItem("a"));
+  menu->AddItem(new LabelItem("a much wider label"));
+  auto* offer = new Offer(menu, 400, 200);
+  Add(new FocusFrame(offer), 0.5f, 0.5f, 0.5f, 0.5f);
+  menu->SetSelection(1);
+  VellFrame* narrow = menu->GetItem(0)->GetFrame();
+  VellFrame* wide = menu->GetItem(1)->GetFrame();
+  const int ww = wide->GetWidth(), h = wide->GetHeight();
+  ASSERT_GT(ww, 100);
+  ASSERT_LT(ww, 398);
+  // Each item is offered the cell less the view's padding of 1: (offer - 2) across, (offer / 2 - 2) down.
+  struct Case {
+    int horz_mode, vert_mode, padding;
+    float scaling_padding;
+    int offer_width;
+    int cell_width, cell_height;
+  };
+  const int s = (int)(600 * 0.01f);  // of the window's smaller side
+  const Case cases[] = {
+      {-1, -1, 0, 0, 400, ww + 2, h + 2},          // the items' own sizes
+      {0, -1, 0, 0, 400, 400, h + 2},              // exactly the offer
+      {1, -1, 0, 0, 400, 400, h + 2},              // at least the offer
+      {2, -1, 0, 0, 400, ww + 2, h + 2},           // at most the offer
+      {-1, 0, 0, 0, 400, ww + 2, 100},             // exactly the offer down
+      {-1, 2, 0, 0, 400, ww + 2, h + 2},           // at most the offer down
+      {-1, -1, 3, 0, 400, ww + 2 + 6, h + 2 + 6},  // a padding of 3
+      {-1, -1, 0, 0.01f, 400, ww + 2 + 2 * s, h + 2 + 2 * s},
+      {0, -1, 0, 0, 60, 60, h + 2},                // narrower than the wide item: cut to the offer
+      {1, -1, 0, 0, 60, ww + 2, h + 2},            // the wide item stays whole
+      {2, -1, 0, 0, 60, 60, h + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horz_mode << " " << c.vert_mode << " " << c.padding << " "
+                                    << c.scaling_padding << " offered " << c.offer_width);
+    menu->SetItemBorderFactory(
+        new MenuFrame::BasicItemBorderFactory(c.padding, c.scaling_padding, c.horz_mode, c.vert_mode));
+    offer->width_offered = c.offer_width;
+    offer->DirtySize();
+    Step();
+    EXPECT_EQ(menu->Dummy()->GetCellWidth(), c.cell_width);
+    EXPECT_EQ(menu->Dummy()->GetCellHeight(), c.cell_height);
+    // The items keep their frames and the menu its selection.
+    EXPECT_EQ(menu->GetItem(0)->GetFrame(), narrow);
+    EXPECT_EQ(menu->GetItem(1)->GetFrame(), wide);
+    EXPECT_EQ(menu->GetSelection(), 1);
+    // The frame sits inside its cell, past the paddings.
+    EXPECT_EQ(wide->GetX(), menu->GetX() + 1 + c.padding + (c.scaling_padding > 0 ? s : 0));
+  }
+}
+
+TEST_F(Menus, TheSelectionIsColouredByWhetherTheMenuHasTheFocus) {
+  MenuFrame* menu = Make({"one", "two", "three"}, 1, true);
+  auto* other = new ButtonWidget("Other", TextStyle());
+  Add(other, 0.5f, 0.9f, 0.5f, 0.5f);
+  menu->SetSelection(1);
+  menu->GetFocusFrame()->DemandFocus();
+  Settle();
+  const auto& view = *static_cast<DefaultMenuView*>(GetDefaultMenuView());
+  int x = menu->GetX(), ch = menu->Dummy()->GetCellHeight();
+  // The cells' one-pixel padding shows the fill; the view draws no background of its own.
+  Draw(menu);
+  EXPECT_TRUE(Is(x, menu->GetY() + ch, view.selection));
+  EXPECT_TRUE(Is(x + menu->GetWidth() - 1, menu->GetY() + 2 * ch - 1, view.selection));
+  const widget_test::Rgb black{0, 0, 0};
+  EXPECT_EQ(At(x, menu->GetY() + ch - 1), black);
+  EXPECT_EQ(At(x, menu->GetY() + 2 * ch), black);
+  other->DemandFocus();
+  Settle();
+  Draw(menu);
+  EXPECT_TRUE(Is(x, menu->GetY() + ch, view.unfocused_selection));
+}
+
 class MenusWithInput : public Menus {
  protected:
   // Twenty labels in a menu limited to 200 pixels of height, scrolled by the menu's pings.
@@ -248,6 +324,68 @@ TEST_F(MenusWithInput, TypeAheadAndConfirmingByKeyAndMouse) {
   MoveMouse(west->GetX() + 2, west->GetY() + 2);
   EXPECT_TRUE(WaitUntil([&] { return pointing->GetSelection() == 3; }));
   EXPECT_EQ(Label(pointing, 3)->confirmations, 0);
+}
+
+TEST_F(MenusWithInput, PagingAColumnMajorMenuMovesAcross) {
+  // Twenty labels in columns of two rows, limited to 250 pixels of width.
+  auto* menu = new MenuFrame(2, false);
+  for (int i = 0; i < 20; i++) menu->AddItem(new LabelItem("item " + std::to_string(i)));
+  Add(new FocusFrame(new Offer(new MaxWidthFrame(menu, kRecommended), 250, 300)), 0.5f, 0.5f, 0.5f, 0.5f);
+  ASSERT_EQ(menu->Dummy()->GetNumColumns(), 10);
+  // The first and last column whose cells lie wholly in view.
+  auto visible = [&] {
+    int cw = menu->Dummy()->GetCellWidth(), first = -1, last = -1;
+    for (int c = 0; c < 10; c++) {
+      int left = menu->GetX() + c * cw, right = left + cw - 1;
+      if (left >= menu->GetClipX1() && right <= menu->GetClipX2()) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    }
+    return std::make_pair(first, last);
+  };
+  auto column = [&] { return menu->GetSelection() / 2; };
+  ASSERT_EQ(visible().first, 0);
+  int per_view = visible().second + 1;
+  ASSERT_GT(per_view, 2);
+  ASSERT_LT(per_view, 10);
+  menu->SetSelection(1);  // the second row, kept by every page
+  Settle();
+  Tap("Next", kKeyPageDown);
+  EXPECT_TRUE(WaitUntil([&] { return column() >= per_view - 1; })) << menu->GetSelection();
+  int first_stop = column();
+  EXPECT_LE(first_stop, per_view);
+  Tap("Next", kKeyPageDown);
+  EXPECT_TRUE(WaitUntil([&] { return column() > first_stop; }));
+  Settle();
+  EXPECT_GE(column(), first_stop + per_view - 2);
+  EXPECT_EQ(visible().second, column());
+  EXPECT_EQ(menu->GetSelection() % 2, 1);
+  int before = column();
+  Tap("Prior", kKeyPageUp);
+  EXPECT_TRUE(WaitUntil([&] { return column() < before; }));
+  Settle();
+  EXPECT_EQ(column(), visible().first);
+  EXPECT_EQ(menu->GetSelection() % 2, 1);
+}
+
+TEST_F(MenusWithInput, MouseModeZeroIgnoresThePointerAndClicks) {
+  MenuFrame* menu = Make({"north", "east", "south", "west"}, 1, true, 0);
+  auto middle = [&](int i) {
+    const VellFrame* frame = menu->GetItem(i)->GetFrame();
+    return std::make_pair(frame->GetX() + frame->GetWidth() / 2, frame->GetY() + frame->GetHeight() / 2);
+  };
+  MoveMouse(middle(3).first, middle(3).second);
+  Click(middle(2).first, middle(2).second);
+  Settle();
+  EXPECT_EQ(menu->GetSelection(), 0);
+  ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
+  Click(middle(0).first, middle(0).second);
+  Settle();
+  EXPECT_EQ(Label(menu, 0)->confirmations, 0);
+  // The keys still work.
+  Tap("Down", kKeyDown);
+  EXPECT_EQ(menu->GetSelection(), 1);
 }
 
 TEST_F(MenusWithInput, AStringItemIsEditedWithRealTyping) {

@@ -1,7 +1,9 @@
 // Text prompts in a real 800 x 600 window (needs DISPLAY). Editing through the prompt's own operations and
-// typed text events: geometry, word starts, length and integer limits, refused characters; then real typing
-// and keys from xdotool (text and cursor read back, Shift selections, word moves, deletion, a mouse drag and a
-// double click), and the cursor's blinking on the library's test clock.
+// typed text events: geometry, word starts, length and integer limits, refused characters, what gaining the
+// focus does; then real typing and keys from xdotool (text and cursor read back, Shift selections, word moves,
+// the key pad with NumLock off, deletion, a mouse drag and a double click), the cursor kept in view in a prompt
+// longer than its box, the selection's and the cursor's drawing, and the cursor's blinking on the library's
+// test clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +101,57 @@ TEST_F(Prompts, IntegerPromptsKeepTheirLimits) {
   EXPECT_EQ(positive.GetText(), "0");
   EXPECT_FALSE(positive.CanInsert('-', true));
   EXPECT_TRUE(prompt.CanInsert('-', true));
+}
+
+TEST_F(Prompts, AnIntegerPromptsValueNeverLeavesLimitsThatExcludeZero) {
+  // The text may stay as typed (shorter than a limit), the value is always within the limits.
+  struct Case {
+    int min, max;
+    std::string typed, text;
+    int value;
+  };
+  for (const Case& c : std::vector<Case>{{5, 9, "", "", 5},
+                                         {5, 9, "0", "0", 5},
+                                         {5, 9, "1", "1", 5},
+                                         {5, 9, "12", "9", 9},
+                                         {5, 9, "7", "7", 7},
+                                         {-9, -5, "-", "-", -5},
+                                         {-9, -5, "-1", "-1", -5},
+                                         {-9, -5, "-12", "-9", -9},
+                                         {-9, -5, "-6", "-6", -6}}) {
+    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " typed \"" << c.typed << "\"");
+    IntegerPromptFrame prompt(c.min, c.min, c.max);
+    prompt.SetText("");
+    for (char ch : c.typed) prompt.OnKeyEvent(Typed(std::string(1, ch)), false);
+    EXPECT_EQ(prompt.GetText(), c.text);
+    EXPECT_EQ(prompt.GetValue(), c.value);
+  }
+
+  // In a widget the text shows the value once the focus goes.
+  auto* widget = new IntegerPromptWidget(7, 5, 9, 200.0f / 800);
+  auto* other = new IntegerPromptWidget(7, 5, 9, 200.0f / 800);
+  Add(widget, 0.5f, 0.3f, 0.5f, 0.5f);
+  Add(other, 0.5f, 0.7f, 0.5f, 0.5f);
+  widget->DemandFocus();
+  Settle();
+  widget->GetPrompt()->OnKeyEvent(Typed("1"), false);  // replaces the selected "7"
+  EXPECT_EQ(widget->GetPrompt()->GetText(), "1");
+  EXPECT_EQ(widget->GetValue(), 5);
+  other->DemandFocus();
+  Settle();
+  EXPECT_EQ(widget->GetPrompt()->GetText(), "5");
+
+  // A menu's integer item keeps what the prompt's value is, not its text.
+  auto* menu = new MenuFrame(1, true);
+  int level = 0;
+  menu->AddItem(new IntegerPromptMenuItem("Level", 7, 5, 9, &level));
+  Add(new FocusFrame(menu), 0.5f, 0.5f, 0.5f, 0.5f);
+  menu->SetIsConfirmed(true);
+  menu->OnKeyEvent(KeyEvent({kKeyBackspace}, KeyEvent::kPress), false);
+  menu->OnKeyEvent(KeyEvent({kKeyBackspace}, KeyEvent::kPress), false);
+  menu->OnKeyEvent(KeyEvent({kKeyEnter}, KeyEvent::kPress), false);
+  EXPECT_FALSE(menu->IsConfirmed());
+  EXPECT_EQ(level, 5);
 }
 
 TEST_F(Prompts, GeometryMapsPixelsToCharactersAndTheCursor) {
@@ -204,6 +257,144 @@ TEST_F(Prompts, RealTypingIntoAnIntegerPromptIsClamped) {
   Tap("BackSpace", kKeyBackspace);
   Xdotool({"type", "--delay", "20", "--", "-70"});
   EXPECT_TRUE(WaitUntil([&] { return widget->GetValue() == -50; })) << widget->GetPrompt()->GetText();
+}
+
+TEST_F(Prompts, GainingTheFocusKeepsOrMovesTheCursorOrSelectsAll) {
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  const int n = (int)text.size();
+  StringPromptWidget* other = StringWidget("", 10);
+  auto* widget = new StringPromptWidget(text, 100, 100.0f / 800);
+  Add(widget, 0.5f, 0.8f, 0.5f, 0.5f);
+  StringPromptFrame* prompt = widget->GetPrompt();
+  const DummyTextPromptFrame* dummy = prompt->Dummy();
+  // Whether the text's first and last pixels are in the 100-pixel box.
+  auto start_shown = [&] { return dummy->GetX() >= prompt->GetClipX1(); };
+  auto end_shown = [&] { return dummy->GetX() + dummy->GetWidth() - 1 <= prompt->GetClipX2(); };
+  struct Case {
+    BaseTextPromptFrame::FocusGainMode mode;
+    int cursor;
+    bool all_selected, start_shown, end_shown;
+  };
+  // The view starts at the text's start; only the last case scrolls it away.
+  const Case cases[] = {
+      {BaseTextPromptFrame::kKeepCursor, 4, false, true, false},
+      {BaseTextPromptFrame::kCursorToStart, 0, false, true, false},
+      {BaseTextPromptFrame::kSelectAll, n, true, true, false},     // no ping: the view stays
+      {BaseTextPromptFrame::kCursorToEnd, n, false, false, true},  // pinged into view
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    other->DemandFocus();
+    prompt->MoveCursor(4, true);
+    prompt->SetFocusGainMode(c.mode);
+    Settle();
+    ASSERT_TRUE(start_shown());
+    widget->DemandFocus();
+    Settle();
+    EXPECT_EQ(prompt->GetCursor(), c.cursor);
+    EXPECT_EQ(prompt->GetSelectionStart(), c.all_selected ? 0 : prompt->GetSelectionEnd());
+    EXPECT_EQ(prompt->GetSelectionEnd(), c.all_selected ? n : prompt->GetSelectionStart());
+    EXPECT_EQ(start_shown(), c.start_shown);
+    EXPECT_EQ(end_shown(), c.end_shown);
+  }
+}
+
+TEST_F(Prompts, TheKeyPadMovesTheCursorWithNumLockOff) {
+  StringPromptWidget* widget = StringWidget("abc def", 40);
+  StringPromptFrame* prompt = widget->GetPrompt();
+  Focus();
+  ASSERT_FALSE(GetInput()->IsNumLockOn()) << "NumLock is on: the key pad types digits";
+  struct Step {
+    const char* name;
+    Key key;
+    int cursor;
+  };
+  // (Shift would turn the key pad's keys into digits, as NumLock does.)
+  for (const Step& step : {Step{"KP_Home", kKeyPad7, 0}, Step{"KP_Right", kKeyPad6, 1}, Step{"KP_End", kKeyPad1, 7},
+                           Step{"KP_Left", kKeyPad4, 6}, Step{"ctrl+KP_Left", kKeyPad4, 4}}) {
+    SCOPED_TRACE(step.name);
+    Tap(step.name, step.key);
+    EXPECT_EQ(prompt->GetCursor(), step.cursor);
+  }
+  // Moves without Shift select nothing, and no digit was typed.
+  EXPECT_EQ(prompt->GetSelectionStart(), prompt->GetSelectionEnd());
+  EXPECT_EQ(prompt->GetText(), "abc def");
+}
+
+TEST_F(Prompts, TheCursorStaysInViewInAPromptLongerThanItsBox) {
+  auto* widget = new StringPromptWidget("", 100, 100.0f / 800);
+  Add(widget, 0.5f, 0.5f, 0.5f, 0.5f);
+  widget->DemandFocus();
+  Settle();
+  StringPromptFrame* prompt = widget->GetPrompt();
+  const DummyTextPromptFrame* dummy = prompt->Dummy();
+  ASSERT_EQ(prompt->GetClipX2() - prompt->GetClipX1() + 1, 100);
+  auto cursor_shown = [&] {
+    int x1, x2;
+    dummy->GetCursorBounds(prompt->GetCursor(), &x1, &x2);
+    return dummy->GetX() + x1 >= prompt->GetClipX1() && dummy->GetX() + x2 <= prompt->GetClipX2();
+  };
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  Xdotool({"type", "--delay", "20", text});
+  ASSERT_TRUE(WaitUntil([&] { return prompt->GetText() == text; })) << prompt->GetText();
+  Settle();
+  EXPECT_LT(dummy->GetX(), prompt->GetClipX1());  // scrolled
+  EXPECT_TRUE(cursor_shown());
+  Tap("Home", kKeyHome);
+  EXPECT_TRUE(WaitUntil([&] { return dummy->GetX() == prompt->GetClipX1(); }));
+  EXPECT_TRUE(cursor_shown());
+  Tap("ctrl+Right", kKeyRight);
+  Tap("ctrl+Right", kKeyRight);
+  Tap("ctrl+Right", kKeyRight);
+  EXPECT_EQ(prompt->GetCursor(), 16);  // "fox"
+  Settle();
+  EXPECT_TRUE(cursor_shown());
+
+  // A drag held past the right edge selects on: each repeat of the click moves the cursor one character past
+  // what shows, and the field scrolls after it, up to the end.
+  int y = dummy->GetY() + dummy->GetHeight() / 2;
+  MouseDown(prompt->GetClipX1() + 50, y);
+  int anchor = prompt->GetSelectionAnchor();
+  MoveMouse(prompt->GetClipX2() + 30, y);
+  EXPECT_TRUE(WaitUntil([&] { return prompt->GetCursor() == (int)text.size() && cursor_shown(); }, 15000))
+      << prompt->GetCursor();
+  EXPECT_EQ(prompt->GetSelectionStart(), anchor);
+  EXPECT_EQ(prompt->GetSelectionEnd(), (int)text.size());
+  EXPECT_EQ(dummy->GetX() + dummy->GetWidth() - 1, prompt->GetClipX2());  // the end of the field in view
+  MouseUp();
+}
+
+TEST_F(Prompts, TheSelectionIsDrawnBehindTheTextWhileInFocus) {
+  StringPromptWidget* other = StringWidget("", 10);
+  StringPromptWidget* widget = StringWidget("abcdef", 20);
+  StringPromptFrame* prompt = widget->GetPrompt();
+  const DummyTextPromptFrame* dummy = prompt->Dummy();
+  prompt->MoveCursor(2, true);
+  prompt->MoveCursor(4, false);
+  prompt->Dummy()->SetSelection(2, 4);
+  // The characters' left edges; the top row of the prompt has no ink.
+  int left = dummy->GetTextFrame()->GetX(), top = dummy->GetY();
+  int from = left + dummy->CharWidth(0) + dummy->CharWidth(1), to = from + dummy->CharWidth(2) + dummy->CharWidth(3);
+  const auto& view = *static_cast<DefaultTextPromptView*>(GetDefaultTextPromptView());
+  auto selected_in_row = [&](int x1, int x2) {
+    int count = 0;
+    for (int x = x1; x <= x2; x++) count += Is(x, top, view.selection);
+    return count;
+  };
+  Draw(widget);
+  EXPECT_EQ(selected_in_row(from, to - 1), to - from);
+  EXPECT_EQ(selected_in_row(widget->GetX(), from - 1), 0);
+  EXPECT_EQ(selected_in_row(to, widget->GetX() + widget->GetWidth() - 1), 0);
+  // The text is drawn over it.
+  int ink = 0;
+  for (int y = top; y < top + dummy->GetHeight(); y++)
+    for (int x = from; x < to; x++) ink += At(x, y).r < 100;
+  EXPECT_GT(ink, 10);
+  // Out of focus the selection goes, and with it its colour.
+  other->DemandFocus();
+  Settle();
+  Draw(widget);
+  EXPECT_EQ(selected_in_row(widget->GetX(), widget->GetX() + widget->GetWidth() - 1), 0);
 }
 
 // Keeps a copy of every window step while recording; while playing, replaces each live step with the next kept

@@ -348,7 +348,12 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
   int age = std::clamp(int(SDL_GetTicks() - event.common.timestamp), 0, kMaxEventAgeMs);
   OsAcquireMutex(data->mutex);
   OsInputEvent report;
-  report.time = ReportTime() - age;
+  // The age comes from SDL's millisecond clock and the time from ours; the two tick apart, so events taken in
+  // one batch could come out a millisecond out of order and swap places in the queue (typed "hello" showing as
+  // "hlleo"). A report is never older than the one before it, unless our clock itself started again.
+  int now = ReportTime();
+  report.time = std::max(now - age, std::min(data->last_event_time, now));
+  data->last_event_time = report.time;
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {

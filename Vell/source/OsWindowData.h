@@ -22,6 +22,8 @@ struct OsWindowData {
   std::vector<OsInputEvent> reports;
   int cursor_x = 0, cursor_y = 0;
   bool num_lock = false, caps_lock = false;
+  // The time given to the last report made from an SDL event: those keep the order SDL delivered them in.
+  int last_event_time = 0;
   bool has_joystick_subsystem = false;
   OsMutex* mutex = nullptr;
   bool is_full_screen = false;

@@ -171,19 +171,20 @@ void VellFrame::SetFocusFrame(FocusFrame* focus_frame) { focus_frame_ = focus_fr
 void VellFrame::RecursiveOnFocusChange() { OnFocusChange(); }
 
 void VellFrame::UpdateSize(int rec_width, int rec_height) {
-  if (rec_width == old_rec_width_ && rec_height == old_rec_height_) return;
+  if (!is_size_dirty_ && rec_width == old_rec_width_ && rec_height == old_rec_height_) return;
   RecomputeSize(std::max(rec_width, 1), std::max(rec_height, 1));
   old_rec_width_ = rec_width;
   old_rec_height_ = rec_height;
+  is_size_dirty_ = false;
 }
 
 void VellFrame::DirtySize() {
   VellFrame* frame = this;
-  frame->old_rec_width_ = frame->old_rec_height_ = -1;
+  frame->is_size_dirty_ = true;
   // An ancestor that is already dirty had its own ancestors dirtied then.
-  while (frame->parent_ && frame->parent_->old_rec_width_ != -1) {
+  while (frame->parent_ && !frame->parent_->is_size_dirty_) {
     frame = frame->parent_;
-    frame->old_rec_width_ = frame->old_rec_height_ = -1;
+    frame->is_size_dirty_ = true;
   }
 }
 

@@ -15,6 +15,10 @@ bool IsPressKind(int kind) {
   return kind == KeyEvent::kPress || kind == KeyEvent::kRepeat || kind == KeyEvent::kDoublePress;
 }
 
+// A slider's page and step in its own units, in 64 bits: a range may use all of an int.
+int PageOf(int tab_size) { return (int)((9 * (int64_t)tab_size + 9) / 10); }
+int StepOf(int tab_size) { return (int)(((int64_t)tab_size + 9) / 10); }
+
 bool IsFocusFrame(const VellFrame* frame) { return static_cast<const VellFrame*>(frame->GetFocusFrame()) == frame; }
 
 // Mouse position of the global input object, (-1, -1) without one.
@@ -283,7 +287,11 @@ int DummySliderFrame::PositionToPixel(int position) const {
 
 int DummySliderFrame::PixelToPosition(int pixel) const {
   if (tab_length_ >= track_length_) return 0;
-  int r = (int)((int64_t)pixel * (total_size_ - tab_size_) / (track_length_ - tab_length_)) - 1;
+  int64_t range = (int64_t)total_size_ - tab_size_, pixels = track_length_ - tab_length_;
+  // The last position whose pixel is at or before this one. Where positions outnumber pixels, a walk from the
+  // first of them would take range / pixels steps: for a pixel of 0 or more it is computed at once.
+  if (pixel >= 0 && range > 0) return (int)std::min<int64_t>((((int64_t)pixel + 1) * range - 1) / pixels, INT32_MAX);
+  int r = (int)((int64_t)pixel * range / pixels) - 1;
   while (PositionToPixel(r + 1) <= pixel) r++;
   return r;
 }
@@ -349,11 +357,13 @@ int SliderFrame::MouseTrackPixel() const {
   return dummy->IsVertical() ? mouse_y - GetY() - dummy->GetTrackStart() : mouse_x - GetX() - dummy->GetTrackStart();
 }
 
-void SliderFrame::Page(int amount) { SetTabPosition(GetTabPosition() + amount); }
+void SliderFrame::Page(int amount) {
+  SetTabPosition((int)std::clamp<int64_t>((int64_t)GetTabPosition() + amount, INT32_MIN, INT32_MAX));
+}
 
 bool SliderFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
   DummySliderFrame* dummy = Dummy();
-  int page = (9 * dummy->GetTabSize() + 9) / 10;
+  int page = PageOf(dummy->GetTabSize());
   int kind;
 
   bool can_back = dummy->GetTabPosition() != 0;
@@ -405,12 +415,10 @@ bool SliderFrame::OnKeyEvent(const KeyEvent& event, bool gained_focus) {
 
 void SliderFrame::Think(int dt) {
   DummySliderFrame* dummy = Dummy();
-  int step = (dummy->GetTabSize() + 9) / 10;
+  int step = StepOf(dummy->GetTabSize());
   // The buttons' flags are those of the last input step; their own Think, below, clears them.
-  if (GetDecButton()->GetButtonState().was_pressed && !GetIncButton()->IsDown())
-    SetTabPosition(GetTabPosition() - step);
-  if (GetIncButton()->GetButtonState().was_pressed && !GetDecButton()->IsDown())
-    SetTabPosition(GetTabPosition() + step);
+  if (GetDecButton()->GetButtonState().was_pressed && !GetIncButton()->IsDown()) Page(-step);
+  if (GetIncButton()->GetButtonState().was_pressed && !GetDecButton()->IsDown()) Page(step);
   page_back_keys_.StartFrame();
   page_forward_keys_.StartFrame();
   dummy->Think(dt);

@@ -146,7 +146,7 @@ bool IntegerPromptMenuItem::OnKeyEvent(bool is_selected, bool is_confirmed, cons
   if (!is_selected || !is_confirmed || !prompt_ || !IsPressKind(event.type) || event.keys.empty()) return false;
   const Key& key = event.keys.front();
   if (IsEnter(key)) {
-    current_ = *target_ = PromptTextToInt(prompt_->GetText());
+    current_ = *target_ = prompt_->GetValue();
   } else if (key != kKeyEscape) {
     return false;
   }
@@ -255,6 +255,8 @@ void DummyMenuFrame::Render() const {
 
 void DummyMenuFrame::AddItemFrame(VellFrame* frame, int index) {
   ASSERT(index >= 0 && index <= GetNumItems());
+  // The selection stays on its item, which moves one place on.
+  if (!item_ids_.empty() && index <= selection_) selection_++;
   item_ids_.insert(item_ids_.begin() + index, AddChild(frame));
 }
 
@@ -272,7 +274,8 @@ VellFrame* DummyMenuFrame::RemoveItemFrame(int index) {
   VellFrame* old = RemoveChildNoDelete(item_ids_[index]);
   item_ids_.erase(item_ids_.begin() + index);
   DirtySize();
-  SetSelection(selection_);
+  // The selection stays on its item; with the selected item gone, the one after it (or the new last) is selected.
+  SetSelection(index < selection_ ? selection_ - 1 : selection_);
   return old;
 }
 
@@ -349,9 +352,12 @@ void MenuFrame::AddItem(GuiMenuItem* item, int index) {
 
 void MenuFrame::RemoveItem(int index) {
   ASSERT(!is_confirmed_ || GetSelection() != index);
+  bool was_selected = GetSelection() == index;
   delete Dummy()->RemoveItemFrame(index);
   delete items_[index].item;
   items_.erase(items_.begin() + index);
+  // Another item is selected now, and is told so.
+  if (was_selected && GetNumItems() > 0) SetSelection(GetSelection());
 }
 
 void MenuFrame::SetItemBorderFactory(ItemBorderFactory* factory) {
@@ -381,6 +387,8 @@ void MenuFrame::SetIsConfirmed(bool is_confirmed) {
   if (is_confirmed == is_confirmed_) return;
   if (is_confirmed) {
     ASSERT(GetNumItems() > 0);
+    // A confirmed menu keeps the keys, which reach it only through its focus frame.
+    ASSERT(GetFocusFrame() != 0);
     GetFocusFrame()->DemandFocus();
     ASSERT(GetWindow()->GetFocusFrame() == GetFocusFrame());
     AddPing(new DummyMenuFrame::ItemPing(Dummy(), GetSelection(), false));

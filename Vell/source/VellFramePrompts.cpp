@@ -407,7 +407,16 @@ void IntegerPromptFrame::SetValue(int value) {
   Reformat();
 }
 
-int IntegerPromptFrame::GetValue() const { return PromptTextToInt(GetText()); }
+int IntegerPromptFrame::GetValue() const {
+  // Reformat keeps shorter texts ("1" with a minimum of 5, or nothing at all): the value is kept in range here.
+  return std::max(min_value_, std::min(PromptTextToInt(GetText()), max_value_));
+}
+
+void IntegerPromptFrame::OnFocusChange() {
+  BaseTextPromptFrame::OnFocusChange();
+  // Typing may pass through values out of range; once the focus goes, the text shows the value.
+  if (!IsInFocus() && GetValue() != PromptTextToInt(GetText())) SetValue(GetValue());
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Widgets

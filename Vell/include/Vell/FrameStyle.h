@@ -36,7 +36,9 @@ const TextStyle& GetDefaultTextStyle();
 // Empties the style, then sets the default text style to black, kDefaultTextSize, the font and no flags, and
 // makes the default views. The system object calls it with no font, the engine again with its game font.
 void InitDefaultFrameStyle(Font* font);
-// Deletes every registered view, family by family in the order of ViewFamily, and forgets the default font.
+// Deletes every registered view, family by family in the order of ViewFamily, and forgets the default font: the
+// font is the program's, which may delete it next (the system object's shutdown clears the style before the
+// program's font goes), so a text style made later has no font and fails its check instead of using a freed one.
 void ClearFrameStyle();
 
 // View families, in the order ClearFrameStyle deletes them.

@@ -118,7 +118,10 @@ class VellFrame {
 
   VellFrame* parent_ = nullptr;
   VellWindow* window_ = nullptr;
+  // The recommended size of the last computation. Dirtiness is a flag of its own: -1 is a recommended size like
+  // any other (a padded child may be offered it).
   int old_rec_width_ = -1, old_rec_height_ = -1;
+  bool is_size_dirty_ = true;
   int screen_x_ = 0, screen_y_ = 0;
   int clip_x1_ = -1000000000, clip_y1_ = -1000000000;
   int clip_x2_ = 1000000000, clip_y2_ = 1000000000;

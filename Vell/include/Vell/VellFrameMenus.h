@@ -165,6 +165,7 @@ class DummyMenuFrame : public MultiParentFrame {
   void Render() const override;
   void SetPosition(int screen_x, int screen_y, int clip_x1, int clip_y1, int clip_x2, int clip_y2) override;
 
+  // Adding and removing keep the selection on its item.
   void AddItemFrame(VellFrame* frame, int index);
   // Returns the old frame.
   VellFrame* SetItemFrame(int index, VellFrame* frame);
@@ -228,13 +229,16 @@ class MenuFrame : public SingleParentFrame {
   bool OnKeyEvent(const KeyEvent& event, bool gained_focus) override;
   void Think(int dt) override;
 
-  // The menu takes the item.
+  // The menu takes the item. The selection stays on its item, confirmed or not.
   void AddItem(GuiMenuItem* item, int index);
   void AddItem(GuiMenuItem* item) { AddItem(item, GetNumItems()); }
+  // Not the confirmed item. The selection stays on its item; removing the selected one selects the next.
   void RemoveItem(int index);
   // The menu takes the factory and gives every item a new cell.
   void SetItemBorderFactory(ItemBorderFactory* factory);
   void SetSelection(int index);
+  // Confirming takes the focus for the menu's focus frame: the menu must have items and be inside a focus frame
+  // in a window (otherwise a fatal assertion).
   void SetIsConfirmed(bool is_confirmed);
   bool IsConfirmed() const { return is_confirmed_; }
   int GetSelection() const { return Dummy()->GetSelection(); }

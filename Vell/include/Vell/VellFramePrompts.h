@@ -153,8 +153,11 @@ class IntegerPromptFrame : public BaseTextPromptFrame {
   std::string GetType() const override { return "IntegerPromptFrame"; }
   bool CanInsert(char ch, bool class_only) const override;
   void Reformat() override;
+  void OnFocusChange() override;
   void SetValue(int value);
-  // The text as a decimal number; 0 for an empty text or a lone minus sign.
+  // The text as a decimal number (0 for an empty text or a lone minus sign), brought within the limits. The text
+  // itself may be out of range (empty, or "1" with a minimum of 5) while the prompt has the focus; losing the
+  // focus sets it to the value.
   int GetValue() const;
 
  private:
