@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -234,6 +235,18 @@ class EngineRun {
     while (std::chrono::steady_clock::now() < deadline) {
       if (!Messages(Log(), text).empty()) return true;
       if (HasExited()) return !Messages(Log(), text).empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Waits until the whole log so far meets the condition; false at the deadline or when the run ended without.
+  bool WaitForLog(const std::function<bool(const std::string& log)>& condition,
+                  std::chrono::milliseconds timeout = kTimeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition(Log())) return true;
+      if (HasExited()) return condition(Log());
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

@@ -35,7 +35,8 @@ WindowStepInput Step(int dt, std::vector<OsInputEvent> reports) {
   return step;
 }
 
-// Three frames: a key press with motion and locks, a joystick axis and a focus change, and a close.
+// Three frames of a watched run: a key press with motion and locks, a joystick axis, a focus change and a reload
+// by the file watcher, and a close.
 Recording Sample() {
   Recording r;
   r.header.engine_version = kVersion;
@@ -43,6 +44,7 @@ Recording Sample() {
   r.header.width = 1024;
   r.header.height = 768;
   r.header.random_seed = 4000000000u;
+  r.header.watching = true;
   RecordedFrame f1;
   OsInputEvent motion = Report(1000, 600, 400);
   motion.dx = -7;
@@ -66,6 +68,7 @@ Recording Sample() {
   f2.steps.push_back(joystick);
   f2.has_loop_ms = true;
   f2.loop_ms = 0;
+  f2.watch_reload = true;
   RecordedFrame f3;
   f3.has_loop_ms = true;
   f3.loop_ms = -3;  // a clock that went back is handed on as it was
@@ -102,6 +105,7 @@ void ExpectSame(const Recording& a, const Recording& b) {
   EXPECT_EQ(a.header.height, b.header.height);
   EXPECT_EQ(a.header.random_seed, b.header.random_seed);
   EXPECT_EQ(a.header.first_frame, b.header.first_frame);
+  EXPECT_EQ(a.header.watching, b.header.watching);
   EXPECT_EQ(a.end, b.end);
   ASSERT_EQ(a.frames.size(), b.frames.size());
   for (size_t i = 0; i < a.frames.size(); ++i) {
@@ -110,6 +114,7 @@ void ExpectSame(const Recording& a, const Recording& b) {
     EXPECT_EQ(fa.loop_ms, fb.loop_ms);
     EXPECT_EQ(fa.closed, fb.closed);
     EXPECT_EQ(fa.crashed, fb.crashed);
+    EXPECT_EQ(fa.watch_reload, fb.watch_reload);
     EXPECT_EQ(fa.outside_reads, fb.outside_reads);
     ASSERT_EQ(fa.steps.size(), fb.steps.size());
     for (size_t j = 0; j < fa.steps.size(); ++j) {
@@ -186,6 +191,7 @@ TEST(Recording, TheFrameEncoderWritesWhatTheFrameEncodingWrites) {
   encoder.Begin();
   encoder.AddStep(Step(1, {Report(1, 1, 1)}));
   encoder.SetClosed();
+  encoder.SetWatchReload();
   encoder.Begin();  // a new frame forgets the last one
   for (const WindowStepInput& step : frame.steps) encoder.AddStep(step);
   encoder.SetLoopMs(frame.loop_ms);

@@ -26,6 +26,9 @@ std::span<const GlEnumRow> GetEnumTable();
 // Registration into the global table `gl` (created if absent); safe to repeat for every new Lua state.
 void RegisterGl(lua_State* L);
 void RegisterGlExt(lua_State* L);  // LuaGL_ext.cpp
+// A script that failed between gl.Begin and gl.End left GL inside them, where it refuses every other call:
+// ends the primitive so that the engine can draw again.
+void EndOpenPrimitive();
 
 // Enum names. GetEnum looks the first `length` characters up; GetGlEnum reads a script argument with the
 // comma rule (pieces OR-ed together); GetEnumName gives the first name carrying a value, or "ENUM_ERROR".

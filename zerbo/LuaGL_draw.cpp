@@ -345,3 +345,9 @@ int gl_GenLists(lua_State* L) {
 int gl_IsList(lua_State* L) { NUM(1); lua_pushboolean(L, glIsList(ToUint(L, 1))); return 1; }
 
 }  // namespace luagl
+
+void EndOpenPrimitive() {
+  if (!luagl::gInBegin) return;
+  luagl::gInBegin = false;
+  glEnd();
+}

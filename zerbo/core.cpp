@@ -11,6 +11,7 @@
 #include "Vell/Base.h"
 #include "args.h"
 #include "debug.h"
+#include "script_error.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -71,10 +72,29 @@ int ScriptPanic(lua_State* L) {
   return 0;
 }
 std::string gSavedScriptState;
+bool gScriptsHalted = false;
 bool gExitRequested = false;
 LuaHostSeams gSeams;
 
+// Put before the save error on the error screen.
+constexpr char kStateNotSaved[] = "The state could not be saved; a reload starts from the one saved before:\n";
+
 // ---- Helpers --------------------------------------------------------------------------------------------------
+
+void HaltScripts(const std::vector<std::string>& errors) {
+  gScriptsHalted = true;
+  gSeams.halt_on_error(errors);
+}
+
+// A script error outside the calls of a frame (the start-up scripts, the state pair, the profiler): its
+// "file:line:" lines on stderr, then either the failed check `text` with the messages logged after it, or, when
+// the scripts can halt, the messages logged and the scripts halted. Returns only in the second case.
+void FailScript(const char* file, int line, const char* text, const std::vector<std::string>& errors) {
+  for (const std::string& error : errors) PrintScriptErrorLocations(error);
+  if (gSeams.halt_on_error == nullptr) CheckFailed(file, line, text, errors);
+  for (const std::string& error : errors) LOGF("%s", error.c_str());
+  HaltScripts(errors);
+}
 
 // Runs a chunk given as text; on failure returns false with the error on the stack.
 bool RunString(lua_State* L, const std::string& chunk) {
@@ -113,22 +133,25 @@ void OpenLibraries(lua_State* L) {
   }
 }
 
-void RunWrapScript(lua_State* L) {
+// Each of these returns false when a failure halted the scripts.
+bool RunWrapScript(lua_State* L) {
   const std::string engine_wrap = gSeams.engine_wrap_script ? gSeams.engine_wrap_script() : "";
   if (!engine_wrap.empty()) {
-    if (RunFile(L, engine_wrap)) return;
-    CheckFailed(__FILE__, __LINE__, "0", {PopScriptError(L)});
+    if (RunFile(L, engine_wrap)) return true;
+    FailScript(__FILE__, __LINE__, "0", {PopScriptError(L)});
+    return false;
   }
   std::vector<std::string> errors;
   for (const char* directory : kWrapDirectories) {
-    if (RunFile(L, std::string(directory) + kWrapScript)) return;
+    if (RunFile(L, std::string(directory) + kWrapScript)) return true;
     errors.push_back(PopScriptError(L));
   }
   // Every attempt is logged: a broken data/ copy should not hide behind a missing zerbo/ one.
-  CheckFailed(__FILE__, __LINE__, "0", errors);
+  FailScript(__FILE__, __LINE__, "0", errors);
+  return false;
 }
 
-void RunStageScript(lua_State* L, int argc, char** argv) {
+bool RunStageScript(lua_State* L, int argc, char** argv) {
   std::vector<std::string> errors;
   bool loaded = false;
   for (const char* directory : kStageDirectories) {
@@ -140,19 +163,52 @@ void RunStageScript(lua_State* L, int argc, char** argv) {
     }
     errors.push_back(PopScriptError(L));
   }
-  if (!loaded) CheckFailed(__FILE__, __LINE__, "0", errors);
+  if (!loaded) {
+    FailScript(__FILE__, __LINE__, "0", errors);
+    return false;
+  }
 
   PushScriptCall(L, "file_temp");
   int nargs = PushScriptArguments(L, argc, argv);
-  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) CHECK_FAILED(PopScriptError(L));
+  if (!FinishScriptCall(L, nargs, 0) || !RunString(L, "file_temp, file_err = nil, nil")) {
+    FailScript(__FILE__, __LINE__, "0", {PopScriptError(L)});
+    return false;
+  }
+  return true;
 }
 
-void CallWrapInit(lua_State* L, int argc, char** argv) {
+bool CallWrapInit(lua_State* L, int argc, char** argv) {
   lua_getglobal(L, "wrap_init");
   int nargs = PushScriptArguments(L, argc, argv);
   int error = lua_pcall(L, nargs, 0, 0);
-  if (error) LOGF("%s", PopScriptError(L).c_str());
+  if (error) {
+    const std::string message = PopScriptError(L);
+    PrintScriptErrorLocations(message);
+    LOGF("%s", message.c_str());
+    if (gSeams.halt_on_error) {
+      HaltScripts({message});
+      return false;
+    }
+  }
   ASSERT(!error);
+  return true;
+}
+
+// Asks "fuckshit" for the state string and keeps it; false with the error when the call failed.
+bool TrySaveScriptState(lua_State* L, std::string* error) {
+  PushScriptCall(L, "fuckshit");
+  if (!FinishScriptCall(L, 0, 1)) {
+    *error = PopScriptError(L);
+    return false;
+  }
+  // Numbers convert; nil or anything else keeps the previous state.
+  if (lua_isstring(L, -1)) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    gSavedScriptState.assign(text, length);
+  }
+  lua_pop(L, 1);
+  return true;
 }
 
 // One traceback line without its leading "\n\t": source, line and function description.
@@ -222,14 +278,17 @@ void InitLua(int argc, char** argv) {
   RegisterCoreApi(L);
   if (gSeams.register_api) gSeams.register_api(L);
 
-  RunWrapScript(L);
-  CallWrapInit(L, argc, argv);
-  RunStageScript(L, argc, argv);
+  // A failure that halts the scripts leaves the state half made, without the script layer, for the main loop
+  // to close.
+  if (!RunWrapScript(L) || !CallWrapInit(L, argc, argv) || !RunStageScript(L, argc, argv)) return;
 
   if (!gSavedScriptState.empty()) {
     PushScriptCall(L, "de_fuckshit");
     lua_pushlstring(L, gSavedScriptState.data(), gSavedScriptState.size());
-    if (!FinishScriptCall(L, 1, 0)) CHECK_FAILED(PopScriptError(L));
+    if (!FinishScriptCall(L, 1, 0)) {
+      FailScript(__FILE__, __LINE__, "0", {PopScriptError(L)});
+      return;
+    }
   }
 
   if (gSeams.create_layer) gSeams.create_layer();
@@ -242,7 +301,7 @@ void CloseLua() {
       "if pepperfish_profiler then pepperfish_profiler:stop()  local outfile = io.open(\"profile_%d.txt\", \"w\") "
       "pepperfish_profiler:report(outfile) outfile:close() end",
       int(time(nullptr)));
-  if (!RunString(L, profiler)) CheckFailed(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
+  if (!RunString(L, profiler)) FailScript(__FILE__, __LINE__, "RunString(L, profiler)", {PopScriptError(L)});
 
   LOGF("lua closing");
   // LuaJIT frees its own arena at close only when its own allocator is the state's: with the counting wrapper
@@ -257,17 +316,15 @@ void CloseLua() {
 
 void SaveScriptState() {
   lua_State* L = gLuaState;
-  if (L == nullptr) return;
-  PushScriptCall(L, "fuckshit");
-  if (!FinishScriptCall(L, 0, 1)) CHECK_FAILED(PopScriptError(L));
-  // Numbers convert; nil or anything else keeps the previous state.
-  if (lua_isstring(L, -1)) {
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    gSavedScriptState.assign(text, length);
-  }
-  lua_pop(L, 1);
+  // Halted scripts saved what they could at their error; their state is not to be asked again.
+  if (L == nullptr || gScriptsHalted) return;
+  std::string error;
+  if (!TrySaveScriptState(L, &error)) FailScript(__FILE__, __LINE__, "0", {error});
 }
+
+bool AreScriptsHalted() { return gScriptsHalted; }
+
+void ResumeScripts() { gScriptsHalted = false; }
 
 // ---- Calling scripts ------------------------------------------------------------------------------------------
 
@@ -292,14 +349,29 @@ std::string PopScriptError(lua_State* L) {
 }
 
 void FailScriptCall(lua_State* L, bool log_crash_line) {
-  if (log_crash_line) LOGF("Crash\n");
-  LOGF("%s", PopScriptError(L).c_str());
-  SaveScriptState();
-  CHECK_FAILED();
+  const std::string error = PopScriptError(L);
+  PrintScriptErrorLocations(error);
+  if (gSeams.halt_on_error == nullptr) {
+    if (log_crash_line) LOGF("Crash\n");
+    LOGF("%s", error.c_str());
+    SaveScriptState();
+    CHECK_FAILED();
+  }
+  LOGF("%s", error.c_str());
+  std::vector<std::string> errors = {error};
+  // A reload starts from the state as it was at the error; a save that fails too leaves the one before.
+  std::string save_error;
+  if (!gScriptsHalted && !TrySaveScriptState(L, &save_error)) {
+    PrintScriptErrorLocations(save_error);
+    LOGF("%s", save_error.c_str());
+    errors.push_back(kStateNotSaved + save_error);
+  }
+  HaltScripts(errors);
 }
 
 void CallScriptLoop(int elapsed_ms) {
   lua_State* L = gLuaState;
+  if (L == nullptr || gScriptsHalted) return;
   PushScriptCall(L, "UI_Loop");
   lua_pushinteger(L, elapsed_ms);
   if (!FinishScriptCall(L, 1, 0)) FailScriptCall(L, true);
@@ -307,14 +379,19 @@ void CallScriptLoop(int elapsed_ms) {
 
 void CallScriptGcStep() {
   lua_State* L = gLuaState;
+  if (L == nullptr || gScriptsHalted) return;
   PushScriptCall(L, "gcstep");
   if (!FinishScriptCall(L, 0, 0)) FailScriptCall(L, true);
 }
 
 bool CallScriptRender() {
   lua_State* L = gLuaState;
+  if (L == nullptr || gScriptsHalted) return false;
   PushScriptCall(L, "render");
-  if (!FinishScriptCall(L, 0, 1)) FailScriptCall(L, false);
+  if (!FinishScriptCall(L, 0, 1)) {
+    FailScriptCall(L, false);
+    return false;
+  }
   // Only the boolean true: a truthy number or string draws nothing.
   bool checkerboard = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1);
   lua_pop(L, 1);

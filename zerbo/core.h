@@ -70,6 +70,9 @@ struct LuaHostSeams {
   void (*release_closed_state)() = nullptr;
   // InitLua step 7: the engine's own wrap.lua, run instead when it names one (the game has none of its own).
   std::string (*engine_wrap_script)() = nullptr;
+  // Set: a script error halts the scripts instead of taking the crash path, and comes here once logged (each
+  // error as the scripts raised it; while watching, the error screen shows them).
+  void (*halt_on_error)(const std::vector<std::string>& errors) = nullptr;
 };
 LuaHostSeams& GetLuaHostSeams();
 
@@ -77,13 +80,19 @@ LuaHostSeams& GetLuaHostSeams();
 lua_State* GetLuaState();
 
 // Creates the state, registers the script interface, runs "wrap.lua", wrap_init and "stage.lua", and hands a
-// kept script state to "de_fuckshit". Every failure stops the engine.
+// kept script state to "de_fuckshit". Every failure stops the engine, or halts the scripts (see below).
 void InitLua(int argc, char** argv);
 // Runs the profiler snippet and closes the state, collecting every script object.
 void CloseLua();
 // Asks the scripts ("fuckshit") for their state string and keeps it across CloseLua/InitLua.
 void SaveScriptState();
 const std::string& GetSavedScriptState();
+
+// Halted scripts: a script error that halt_on_error took. No script is called from then on (a half-made or
+// half-run state is not to be trusted), the saved state stays as it was just before the error, and the main loop
+// closes the state at the end of the frame. A reload resumes them.
+bool AreScriptsHalted();
+void ResumeScripts();
 
 // ---- Calling scripts: generic_wrap(function, arguments...) ----------------------------------------------------
 
@@ -94,11 +103,13 @@ void PushScriptCall(lua_State* L, const char* function);
 bool FinishScriptCall(lua_State* L, int nargs, int nresults);
 // The error value on top of the stack as text (a non-string value is described); pops it.
 std::string PopScriptError(lua_State* L);
-// The shared failure path of script calls made by the engine: logs "Crash\n" (when asked) and the message,
-// saves the script state and stops through the fatal path with the text "0".
-[[noreturn]] void FailScriptCall(lua_State* L, bool log_crash_line);
+// The shared failure path of script calls made by the engine: prints the error's "file:line:" lines on stderr,
+// logs "Crash\n" (when asked) and the message, saves the script state and stops through the fatal path with the
+// text "0". When the scripts can halt it logs the message, saves the state and returns with them halted.
+void FailScriptCall(lua_State* L, bool log_crash_line);
 
-// The main loop's calls: UI_Loop(elapsed milliseconds) and gcstep(); a script error stops the engine.
+// The main loop's calls: UI_Loop(elapsed milliseconds) and gcstep(); a script error stops the engine. Halted
+// scripts are not called.
 void CallScriptLoop(int elapsed_ms);
 void CallScriptGcStep();
 

@@ -73,6 +73,10 @@ bool HasFramebufferObjects() {
 
 // Set aside and put back explicitly, not with the attribute stacks, which a script may have filled.
 void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels) {
+  ReadFramePixels(width, height, GL_BACK, pixels);
+}
+
+void ReadFramePixels(int width, int height, unsigned buffer, std::vector<unsigned char>* pixels) {
   pixels->assign(size_t(width) * size_t(height) * 4, 0);
   GLint read_framebuffer = 0, read_buffer = GL_BACK;
   const bool has_fbo = HasFramebufferObjects();
@@ -91,7 +95,7 @@ void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixe
     glGetIntegerv(kPackStore[i].pname, &store[i]);
     glPixelStorei(kPackStore[i].pname, GLint(kPackStore[i].neutral));
   }
-  glReadBuffer(GL_BACK);
+  glReadBuffer(GLenum(buffer));
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels->data());
   glReadBuffer(GLenum(read_buffer));
   for (size_t i = 0; i < std::size(kPackStore); ++i) glPixelStorei(kPackStore[i].pname, store[i]);

@@ -75,6 +75,8 @@ int GetNumScriptTextures();
 // scripts' read state (read framebuffer, read buffer, pack pixel store, pixel transfer) is set aside for the
 // read and put back.
 void ReadFrameBeforeSwap(int width, int height, std::vector<unsigned char>* pixels);
+// The same from another colour buffer (GL_FRONT: the frame shown last, where the driver keeps one to read).
+void ReadFramePixels(int width, int height, unsigned buffer, std::vector<unsigned char>* pixels);
 
 // ScreenshotTo(path): the next frame the window shows, at the window's client size, as an RGBA PNG. The file is
 // opened at once and written when that frame has been drawn, just before it is shown (so a request from UI_Loop

@@ -122,7 +122,7 @@ KeyList::KeyList(lua_State* state) : state_(state) { StartListening(); }
 
 void KeyList::OnKeyEvent(const KeyEvent& event) {
   lua_State* L = state_ ? state_ : GetLuaState();
-  if (L == nullptr) return;
+  if (L == nullptr || AreScriptsHalted()) return;
   Key key = event.keys.empty() ? kNoKey : event.keys.front();
   std::string name = GetScriptKeyName(key);
   const Input* input = GetInput();

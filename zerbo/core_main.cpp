@@ -26,11 +26,13 @@
 #include "core_keys.h"
 #include "core_sound.h"
 #include "debug.h"
+#include "error_screen.h"
 #include "game_folder.h"
 #include "os.h"
 #include "perfbar.h"
 #include "replay.h"
 #include "version.h"
+#include "watch.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
 
@@ -38,9 +40,14 @@ namespace {
 
 constexpr const char kDataDirectory[] = "data/";
 constexpr int kMinWindowSize = 128;
-// Above every other child of the root tableau.
+// Above every other child of the root tableau; the error screen above all but the performance bar.
 constexpr int kPerfbarDepth = 100000;
+constexpr int kErrorScreenDepth = 90000;
 const Key kReloadKey = kKeyF12;
+// Leaves the error screen and the game.
+const Key kQuitKey = kKeyEscape;
+// While the scripts are halted nothing moves: the error screen needs no more frames than this a second.
+constexpr int kHaltedFrameMs = 16;
 
 // ---- Flags ----------------------------------------------------------------------------------------------------
 
@@ -68,6 +75,8 @@ TableauFrame* gRootTableau = nullptr;
 Layer* gLayer = nullptr;
 // The main font: the default frame style draws with it for the whole run.
 Font* gMainFont = nullptr;
+// Where script errors show while watching; null otherwise. Owned by the root tableau.
+ErrorScreen* gErrorScreen = nullptr;
 
 // The running engine's loop state, between EngineStartUp and EngineShutDown.
 struct EngineRun {
@@ -111,6 +120,33 @@ std::string GetWorkingDirectory() {
 bool IsReloadKeyDown() {
   const KeyState* state = GetInput()->GetKeyState(kReloadKey);
   return state != nullptr && state->is_down_this_frame;
+}
+
+bool WasQuitKeyPressed() {
+  const KeyState* state = GetInput()->GetKeyState(kQuitKey);
+  return state != nullptr && state->was_newly_pressed;
+}
+
+void ShowScriptErrors(const std::vector<std::string>& errors) {
+  gErrorScreen->ShowErrors(errors);
+  LOGF("scripts halted: %s\n", kErrorScreenHint);
+}
+
+// F12 or a saved script. The state goes through the scripts' save into the new state; halted scripts saved it at
+// their error.
+void ReloadScripts() {
+  if (AreScriptsHalted()) {
+    CloseLua();
+    ResumeScripts();
+    gErrorScreen->Clear();
+  } else {
+    // A save (or the profiler's report at the close) that fails shows first; the next save retries.
+    SaveScriptState();
+    if (AreScriptsHalted()) return;
+    CloseLua();
+    if (AreScriptsHalted()) return;
+  }
+  InitLua(gRun.argc, gRun.argv);
 }
 
 // Names queued after the window closed belonged to its context, which went with it: nothing to delete.
@@ -207,7 +243,17 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
   gRootTableau->SetChildDepth(perfbar, kPerfbarDepth);
   window->AddFrame(new FocusFrame(gRootTableau), 0.5f, 0.5f, 0.5f, 0.5f, 0);
 
+  // While watching, a script error halts the scripts on the error screen until a reload instead of ending the
+  // game; a replay does as its recorded run did.
+  StartScriptWatch(IsReplaying());
   LuaHostSeams& seams = GetLuaHostSeams();
+  seams.halt_on_error = nullptr;
+  if (SessionHaltsOnScriptErrors()) {
+    gErrorScreen = new ErrorScreen(font);
+    ListId screen = gRootTableau->AddChild(gErrorScreen, 0.5f, 0.5f, 0.5f, 0.5f, 0);
+    gRootTableau->SetChildDepth(screen, kErrorScreenDepth);
+    seams.halt_on_error = &ShowScriptErrors;
+  }
   seams.register_gl = &RegisterGlTable;
   seams.register_api = &RegisterEngineApi;
   seams.create_layer = &CreateLayer;
@@ -228,6 +274,8 @@ void EngineStartUp(const std::string& title, const std::string& font_file, int w
 bool RunEngineFrame() {
   System* system = GetSystem();
   BeginReplayFrame();
+  // Escape leaves the error screen only once it shows: an error that Escape itself raised shows first.
+  const bool error_showing = AreScriptsHalted();
   system->Think();
   int now;
   {
@@ -236,20 +284,20 @@ bool RunEngineFrame() {
     CallScriptLoop(ReplayLoopElapsed(now - gRun.last_time));
   }
 
-  // A held key reloads once, on the frame it goes down.
+  // A held key reloads once, on the frame it goes down. Halted scripts also retry on any watched file saved.
+  const bool halted = AreScriptsHalted();
   bool reload_key_down = IsReloadKeyDown();
-  const bool reload = reload_key_down && !gRun.reload_key_was_down;
-  if (reload) {
-    SaveScriptState();
-    CloseLua();
-    InitLua(gRun.argc, gRun.argv);
-  }
+  const bool watch_reload = TakeWatchReload(PollScriptWatch(halted));
+  const bool reload = (reload_key_down && !gRun.reload_key_was_down) || watch_reload;
+  if (reload) ReloadScripts();
   gRun.reload_key_was_down = reload_key_down;
 
   {
     PerfScope scope(0, 0.5f, 0);
     CallScriptGcStep();
   }
+  // Nothing of halted scripts runs any more: their state goes, with their objects.
+  if (AreScriptsHalted() && GetLuaState() != nullptr) CloseLua();
   FlushOrDropDeletionQueues();
   // A reload freed a whole Lua state, its objects and (with the flush) their GL objects. malloc keeps freed pages
   // inside its heap, pinned by whatever was allocated above them meanwhile, so after many reloads the process
@@ -260,6 +308,11 @@ bool RunEngineFrame() {
     GetWindow()->Destroy();
   }
   if (IsExitRequested()) GetWindow()->Destroy();
+  if (error_showing && AreScriptsHalted() && WasQuitKeyPressed() && GetWindow()->IsCreated()) {
+    LOGF("scripts halted: quitting\n");
+    GetWindow()->Destroy();
+  }
+  if (AreScriptsHalted()) OsSleep(kHaltedFrameMs);
   // A played-out recording or a frame limit ends the run as a script's TriggerExit would.
   if (EndReplayFrame()) GetWindow()->Destroy();
   gRun.last_time = now;
@@ -267,6 +320,7 @@ bool RunEngineFrame() {
 }
 
 void EngineShutDown() {
+  StopScriptWatch();
   delete gRun.key_list;
   gRun.key_list = nullptr;
   SaveScriptState();
@@ -276,6 +330,7 @@ void EngineShutDown() {
   System::ShutDown();
   // The window deleted the root tableau with its frames; nothing draws text any more.
   gRootTableau = nullptr;
+  gErrorScreen = nullptr;
   delete gMainFont;
   gMainFont = nullptr;
   LOGF("exiting");

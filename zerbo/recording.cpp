@@ -17,7 +17,8 @@ constexpr char kFrameTag = 'F';
 constexpr char kEndTag = 'Z';
 
 // Flag bits of frames, steps and reports.
-constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasOutsideReads = 8;
+constexpr uint64_t kHasLoopMs = 1, kClosed = 2, kCrashed = 4, kHasOutsideReads = 8, kWatchReload = 16;
+constexpr uint64_t kHeaderWatching = 1;
 constexpr uint64_t kInFocus = 1, kFocusChanged = 2, kMinimized = 4, kInputReset = 8;
 constexpr uint64_t kHasKey = 1, kNumLock = 2, kCapsLock = 4, kHasText = 8;
 
@@ -271,10 +272,11 @@ void DecodeStep(Reader& in, DecodeTotals& totals, WindowStepInput* step) {
 }
 
 bool DecodeFrame(Reader& in, DecodeTotals& totals, RecordedFrame* frame) {
-  uint64_t flags = in.Unsigned("frame flags", 15);
+  uint64_t flags = in.Unsigned("frame flags", 31);
   frame->has_loop_ms = flags & kHasLoopMs;
   frame->closed = flags & kClosed;
   frame->crashed = flags & kCrashed;
+  frame->watch_reload = flags & kWatchReload;
   if (frame->has_loop_ms) frame->loop_ms = int(in.Signed("elapsed time", INT32_MIN, INT32_MAX));
   // A step takes at least eleven bytes.
   uint64_t count = in.Unsigned("step count", kMaxRecordingBytes / 11);
@@ -310,6 +312,7 @@ std::string EncodeRecordingHeader(const RecordingHeader& header) {
   PutSigned(&payload, header.height);
   PutVarint(&payload, header.random_seed);
   PutSigned(&payload, header.first_frame);
+  PutVarint(&payload, header.watching ? kHeaderWatching : 0);
   std::string out(kMagic, sizeof kMagic);
   PutU32(&out, kRecordingFormat);
   PutRecord(&out, payload);
@@ -323,6 +326,7 @@ void EncodeRecordedFrame(const RecordedFrame& frame, std::string* out) {
   if (frame.has_loop_ms) encoder.SetLoopMs(frame.loop_ms);
   if (frame.closed) encoder.SetClosed();
   if (frame.crashed) encoder.SetCrashed();
+  if (frame.watch_reload) encoder.SetWatchReload();
   for (double value : frame.outside_reads) encoder.AddOutsideRead(value);
   encoder.Finish(out);
 }
@@ -331,7 +335,7 @@ void FrameEncoder::Begin() {
   steps_.clear();
   num_steps_ = 0;
   num_outside_reads_ = 0;
-  has_loop_ms_ = closed_ = crashed_ = false;
+  has_loop_ms_ = closed_ = crashed_ = watch_reload_ = false;
   loop_ms_ = 0;
   outside_reads_.clear();
 }
@@ -358,7 +362,7 @@ void FrameEncoder::Finish(std::string* out) const {
   // Flags, elapsed time and step count come first but are known last: the payload is put together here.
   std::string head;
   PutVarint(&head, (has_loop_ms_ ? kHasLoopMs : 0) | (closed_ ? kClosed : 0) | (crashed_ ? kCrashed : 0) |
-                       (num_outside_reads_ ? kHasOutsideReads : 0));
+                       (num_outside_reads_ ? kHasOutsideReads : 0) | (watch_reload_ ? kWatchReload : 0));
   if (has_loop_ms_) PutSigned(&head, loop_ms_);
   PutVarint(&head, num_steps_);
   std::string tail;
@@ -411,6 +415,8 @@ bool DecodeRecording(const std::string& bytes, const std::string& engine_version
   h.height = int(header.Signed("the window height", 1, kMaxWindowSide));
   h.random_seed = uint32_t(header.Unsigned("the random seed", UINT32_MAX));
   h.first_frame = int(header.Signed("the first frame number", 1, INT32_MAX));
+  // Recordings made before the options were written end here.
+  if (header.ok() && !header.AtEnd()) h.watching = header.Unsigned("the run's options", kHeaderWatching) & kHeaderWatching;
   if (header.ok() && !header.AtEnd()) header.Fail("unexpected bytes in the header");
   if (!in.ok() || !header.ok()) {
     *error = !in.ok() ? in.error() : header.error();

@@ -8,7 +8,7 @@
 // encodes its values relative to its own start only, so frames can be dropped from the front of a kept tail.
 //
 // Layout (integers are LEB128 varints, signed ones zigzag-coded; u32 is little-endian):
-//   "ZERBOREC" u32:format  varint:length header-bytes u32:crc
+//   "ZERBOREC" u32:format  varint:length header-bytes u32:crc   (header: ... [options], absent in older files)
 //   { 'F' varint:length frame-bytes u32:crc }...    (frame: flags [elapsed] steps [outside reads as doubles])
 //   'Z' u8:end-kind
 #pragma once
@@ -27,6 +27,7 @@ struct RecordingHeader {
   int width = 0, height = 0;             // the size handed to EngineMain
   uint32_t random_seed = 0;              // math.random's seed at start-up
   int first_frame = 1;                   // above 1 when only the tail of a longer run was kept
+  bool watching = false;                 // script errors halted on the error screen (--watch)
 };
 
 struct RecordedFrame {
@@ -35,6 +36,7 @@ struct RecordedFrame {
   int loop_ms = 0;
   bool closed = false;   // the window was closed from outside during the frame
   bool crashed = false;  // the run crashed in this frame; it is the last one
+  bool watch_reload = false;  // the file watcher reloaded the scripts in this frame
   // Values the scripts read from outside the run during the frame, in order (what os.time, os.clock and os.date
   // without a time returned; see TakeRecordedValue). The first frame also holds those of start-up.
   std::vector<double> outside_reads;
@@ -65,6 +67,7 @@ class FrameEncoder {
   void SetLoopMs(int ms);
   void SetClosed() { closed_ = true; }
   void SetCrashed() { crashed_ = true; }
+  void SetWatchReload() { watch_reload_ = true; }
   void AddOutsideRead(double value);
   size_t num_steps() const { return num_steps_; }
   int loop_ms() const { return loop_ms_; }
@@ -78,6 +81,7 @@ class FrameEncoder {
   int loop_ms_ = 0;
   bool closed_ = false;
   bool crashed_ = false;
+  bool watch_reload_ = false;
   std::string outside_reads_;
   size_t num_outside_reads_ = 0;
 };

@@ -28,6 +28,7 @@
 #include "core_api.h"
 #include "recording.h"
 #include "version.h"
+#include "watch.h"
 
 // ---- Flags ----------------------------------------------------------------------------------------------------
 
@@ -344,6 +345,7 @@ void StartReplaySession(int* argc, char*** argv, int width, int height) {
   header.width = width;
   header.height = height;
   header.random_seed = GetScriptRandomStartSeed();
+  header.watching = IsWatchRequested();
   for (int i = 0; i < *argc; ++i) header.script_args.push_back((*argv)[i]);
 
   if (!gFlagReplay.empty()) {
@@ -367,6 +369,7 @@ void StartReplaySession(int* argc, char*** argv, int width, int height) {
     SeedScriptRandom(recorded.random_seed);
     header.random_seed = recorded.random_seed;
     header.script_args = recorded.script_args;
+    header.watching = recorded.watching;
     gReplayArgStorage = recorded.script_args;
     gReplayArgs.clear();
     for (std::string& arg : gReplayArgStorage) gReplayArgs.push_back(arg.data());
@@ -464,6 +467,21 @@ void EndReplaySession() {
 }
 
 bool IsReplayPlayedOut() { return gSession.playing && gSession.play_index >= gSession.playback.frames.size(); }
+
+bool IsReplaying() { return gSession.playing; }
+
+bool SessionHaltsOnScriptErrors() { return gSession.header.watching; }
+
+bool TakeWatchReload(bool live) {
+  Session& s = gSession;
+  bool reload = live;
+  if (s.playing) {
+    const RecordedFrame* frame = PlayingFrame();
+    reload = frame && frame->watch_reload;
+  }
+  if (reload && s.in_frame) s.encoder.SetWatchReload();
+  return reload;
+}
 
 WindowStepTap& GetReplayStepTap() { return gSession.tap; }
 

@@ -49,6 +49,14 @@ int ReplayLoopElapsed(int measured_ms);
 bool EndReplayFrame();
 // A replay whose recording has no frame left (or none at all: its run ended during start-up).
 bool IsReplayPlayedOut();
+bool IsReplaying();
+
+// Whether script errors halt on the error screen in this session: in a replay as in the recorded run, otherwise
+// as --watch asks.
+bool SessionHaltsOnScriptErrors();
+// Whether the file watcher reloads the scripts this frame, given its live answer: recorded, and in a replay the
+// recorded answer instead (no watcher runs then).
+bool TakeWatchReload(bool live);
 // At shut-down: writes the end mark and closes the recording.
 void EndReplaySession();
 

@@ -8,8 +8,11 @@
 -- UI_Key(name, character, kind), fuckshit() -> state string kept across an F12 reload, de_fuckshit(state).
 -- Harmless defaults are defined below; "stage.lua" overrides what the game needs.
 
+-- The traceback starts at the frame that failed: the function itself for a run-time error, its caller for a
+-- failure raised through error or assert.
 local function add_traceback(message)
-  return debug.traceback(tostring(message), 2)
+  local failed = debug.getinfo(2, "S")
+  return debug.traceback(tostring(message), (failed and failed.what == "C") and 2 or 1)
 end
 
 local function finish(ok, ...)
