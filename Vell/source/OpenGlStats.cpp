@@ -91,6 +91,10 @@ int gResolving = 0;
 
 // DisableTextureSoon was called: GL_TEXTURE_2D goes off before the next call, unless that call enables it.
 bool gTextureOffPending = false;
+// RestoreRepeatSoon was called for this texture, which is still bound: its wrap modes go back to GL_REPEAT before
+// the next call, unless TakeClamp takes them over first.
+bool gRepeatPending = false;
+GLuint gRepeatTexture = 0;
 
 // Levels above this cannot exist for any texture GL accepts, and asking about them would raise a GL error.
 constexpr int kMaxLevels = 16;
@@ -123,6 +127,7 @@ constexpr bool EnablesTexture<&epoxy_glEnable>(GLenum cap) {
 }
 
 void DisablePendingTexture();
+void RestorePendingRepeat();
 
 template <auto* Var, class R, class... A>
 struct Hook<Var, R (*)(A...)> {
@@ -154,6 +159,8 @@ struct Hook<Var, R (*)(A...)> {
 
   static R Call(A... a) {
     if (gResolving > 0) return Direct(a...);
+    if (gRepeatPending) [[unlikely]]
+      RestorePendingRepeat();
     if (gTextureOffPending) [[unlikely]] {
       if (EnablesTexture<Var>(a...))
         gTextureOffPending = false;
@@ -188,6 +195,13 @@ struct Hook<Var, R (*)(A...)> {
 
 // A GL call made for the record itself: not counted, not observed.
 #define DIRECT(name) Hook<&epoxy_##name>::Direct
+
+void RestorePendingRepeat() {
+  gRepeatPending = false;
+  gTotal.calls += 2;
+  DIRECT(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  DIRECT(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
 
 void DisablePendingTexture() {
   gTextureOffPending = false;
@@ -358,6 +372,22 @@ void DisableTextureSoon() {
     glDisable(GL_TEXTURE_2D);
 }
 
+void RestoreRepeatSoon(GLuint texture) {
+  if (gInstalled) {
+    gRepeatPending = true;
+    gRepeatTexture = texture;
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+}
+
+bool TakeClamp(GLuint texture) {
+  if (!gRepeatPending || gRepeatTexture != texture) return false;
+  gRepeatPending = false;
+  return true;
+}
+
 const std::vector<std::string>& GetCountedGlFunctions() {
 #define VELL_NAME(name) #name,
   static const std::vector<std::string> names = {VELL_GL_FUNCTIONS(VELL_NAME)};
@@ -386,6 +416,7 @@ void ForgetGlObjects() {
   gShaders.clear();
   gOpenList = 0;
   gTextureOffPending = false;  // a new context starts with texturing off
+  gRepeatPending = false;
 }
 
 void NoteTextureLevels(GLenum target, int first_level, int last_level) {
