@@ -42,6 +42,7 @@ class GameRun : public engine_test::EngineRun {
   GameRun() : config_(host_test::MakeTempDir()) {
     fs::copy(kGame, dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SetEnv("XDG_CONFIG_HOME", config_);
+    SetWindowTitle("glowbreak");  // the game's title setting
   }
   void NoSoundDevice() { SetEnv("ALSOFT_DRIVERS", "nosuchbackend"); }
   // OpenAL Soft's wave backend writes the device's real-time mix to mix_path.
@@ -50,7 +51,7 @@ class GameRun : public engine_test::EngineRun {
     WriteFile(conf, "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\n[wave]\nfile=" + mix_path + "\n");
     SetEnv("ALSOFT_CONF", conf);
   }
-  std::string ScoresPath() const { return config_ + "/Ovrel Tamsk/glowbreak-scores.txt"; }
+  std::string ScoresPath() const { return config_ + "/glowbreak/glowbreak-scores.txt"; }
   // The one message starting with prefix, or "" (and a failure) when there is not exactly one.
   std::string Only(const std::string& prefix) {
     std::vector<std::string> found = Messages(Log(), prefix);
@@ -391,7 +392,7 @@ TEST(Game, JoystickStartsSteersAndPauses) {
   // Foreground devices report only while the window has the focus.
   host_test::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
   std::string pid = std::to_string(getpid());
-  const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
+  const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "glowbreak",
                          "windowfocus", "--sync", "%1", nullptr};
   pid_t xdotool;
   ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, const_cast<char**>(focus), environ), 0);
