@@ -1,11 +1,15 @@
-// LuaGL_bench: the cost of a gl call from Lua against a hand-written minimal lua_CFunction making the
-// same GL call, for the numeric calls of immediate mode (gl.Vertex with two numbers, gl.Color with three,
-// gl.TexCoord with two, inside Begin/End) and an enum call (gl.Enable with "BLEND"); and the enum lookup on its
-// own. The context is set up as the game window sets up its own (GlInitAll), so every GL call goes through the
-// library's GL statistics hook, as it does in a game: the binding and the minimal function both pay it. A third
-// figure per call, "Raw", calls the GL function's own entry point, past the hook, to show what the hook costs.
-// At the end the program prints the ratios of processor time (medians when run with repetitions; add
-// --benchmark_enable_random_interleaving=true on a busy machine). Needs DISPLAY (Xvfb with Mesa in CI).
+// LuaGL_bench: the cost of a gl call from Lua, side by side in one run, for the numeric calls of immediate mode
+// (gl.Vertex with two numbers, gl.Color with three, gl.TexCoord with two, inside Begin/End) and an enum call
+// (gl.Enable with "BLEND"); and the enum lookup on its own. Per call:
+// - Binding: the gl table's function, as scripts call it.
+// - Ffi: a direct FFI call of the same GL function through libepoxy's pointer: the floor for a call from Lua.
+// - Minimal: a hand-written minimal lua_CFunction making the same GL call.
+// - Raw: a minimal lua_CFunction calling the GL function's own entry point, past the statistics hook.
+// - BindingJitOff, MinimalJitOff: the first and third with the JIT compiler off (the interpreter only).
+// The context is set up as the game window sets up its own (GlInitAll), so every GL call but Raw's goes through
+// the library's GL statistics hook, as it does in a game. At the end the program prints the ratios of processor
+// time (medians when run with repetitions; add --benchmark_enable_random_interleaving=true on a busy machine).
+// Needs DISPLAY (Xvfb with Mesa in CI).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -66,6 +70,20 @@ struct Context {
     luaL_openlibs(L);
     RegisterGl(L);
     RegisterGlExt(L);
+    // The direct FFI calls go through libepoxy's pointers, where the statistics hook sits.
+    if (luaL_dostring(L, R"(
+      local ffi = require("ffi")
+      ffi.cdef[[
+        void (*epoxy_glVertex2d)(double, double);
+        void (*epoxy_glColor3d)(double, double, double);
+        void (*epoxy_glTexCoord2d)(double, double);
+        void (*epoxy_glEnable)(unsigned int);
+      ]]
+      FfiGl = ffi.C
+    )") != 0) {
+      std::fprintf(stderr, "no FFI: %s\n", lua_tostring(L, -1));
+      std::exit(1);
+    }
     lua_register(L, "MinimalVertex", [](lua_State* L) -> int {
       glVertex2d(lua_tonumber(L, 1), lua_tonumber(L, 2));
       return 0;
@@ -107,8 +125,9 @@ Context& Get() {
 }
 
 // Loads `body` as a function of n that makes n calls, and runs it once per benchmark iteration.
-void RunLoop(benchmark::State& state, const char* body, bool inside_begin) {
+void RunLoop(benchmark::State& state, const char* body, bool inside_begin, bool jit_off = false) {
   lua_State* L = Get().L;
+  if (jit_off) luaL_dostring(L, "jit.off() jit.flush()");
   if (luaL_loadstring(L, body) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
     state.SkipWithError(lua_tostring(L, -1));
     return;
@@ -125,6 +144,7 @@ void RunLoop(benchmark::State& state, const char* body, bool inside_begin) {
     if (inside_begin) glEnd();
   }
   luaL_unref(L, LUA_REGISTRYINDEX, loop);
+  if (jit_off) luaL_dostring(L, "jit.on()");
   glFinish();
   state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
@@ -144,6 +164,21 @@ void BM_VertexRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_VertexRaw);
 
+void BM_VertexFfi(benchmark::State& state) {
+  RunLoop(state, "local G = FfiGl return function(n) for i = 1, n do G.epoxy_glVertex2d(i, 2) end end", true);
+}
+BENCHMARK(BM_VertexFfi);
+
+void BM_VertexBindingJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = gl.Vertex return function(n) for i = 1, n do F(i, 2) end end", true, true);
+}
+BENCHMARK(BM_VertexBindingJitOff);
+
+void BM_VertexMinimalJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = MinimalVertex return function(n) for i = 1, n do F(i, 2) end end", true, true);
+}
+BENCHMARK(BM_VertexMinimalJitOff);
+
 void BM_ColorBinding(benchmark::State& state) {
   RunLoop(state, "local C = gl.Color return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
 }
@@ -158,6 +193,21 @@ void BM_ColorRaw(benchmark::State& state) {
   RunLoop(state, "local C = RawColor return function(n) for i = 1, n do C(0.5, i, 1) end end", true);
 }
 BENCHMARK(BM_ColorRaw);
+
+void BM_ColorFfi(benchmark::State& state) {
+  RunLoop(state, "local G = FfiGl return function(n) for i = 1, n do G.epoxy_glColor3d(0.5, i, 1) end end", true);
+}
+BENCHMARK(BM_ColorFfi);
+
+void BM_ColorBindingJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = gl.Color return function(n) for i = 1, n do F(0.5, i, 1) end end", true, true);
+}
+BENCHMARK(BM_ColorBindingJitOff);
+
+void BM_ColorMinimalJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = MinimalColor return function(n) for i = 1, n do F(0.5, i, 1) end end", true, true);
+}
+BENCHMARK(BM_ColorMinimalJitOff);
 
 void BM_TexCoordBinding(benchmark::State& state) {
   RunLoop(state, "local T = gl.TexCoord return function(n) for i = 1, n do T(i, 0.5) end end", true);
@@ -174,6 +224,21 @@ void BM_TexCoordRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_TexCoordRaw);
 
+void BM_TexCoordFfi(benchmark::State& state) {
+  RunLoop(state, "local G = FfiGl return function(n) for i = 1, n do G.epoxy_glTexCoord2d(i, 0.5) end end", true);
+}
+BENCHMARK(BM_TexCoordFfi);
+
+void BM_TexCoordBindingJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = gl.TexCoord return function(n) for i = 1, n do F(i, 0.5) end end", true, true);
+}
+BENCHMARK(BM_TexCoordBindingJitOff);
+
+void BM_TexCoordMinimalJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = MinimalTexCoord return function(n) for i = 1, n do F(i, 0.5) end end", true, true);
+}
+BENCHMARK(BM_TexCoordMinimalJitOff);
+
 void BM_EnableBinding(benchmark::State& state) {
   RunLoop(state, "local E = gl.Enable return function(n) for i = 1, n do E('BLEND') end end", false);
 }
@@ -188,6 +253,21 @@ void BM_EnableRaw(benchmark::State& state) {
   RunLoop(state, "local E = RawEnable return function(n) for i = 1, n do E('BLEND') end end", false);
 }
 BENCHMARK(BM_EnableRaw);
+
+void BM_EnableFfi(benchmark::State& state) {
+  RunLoop(state, "local G = FfiGl return function(n) for i = 1, n do G.epoxy_glEnable(0x0BE2) end end", false);
+}
+BENCHMARK(BM_EnableFfi);
+
+void BM_EnableBindingJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = gl.Enable return function(n) for i = 1, n do F('BLEND') end end", false, true);
+}
+BENCHMARK(BM_EnableBindingJitOff);
+
+void BM_EnableMinimalJitOff(benchmark::State& state) {
+  RunLoop(state, "local F = MinimalEnable return function(n) for i = 1, n do F('BLEND') end end", false, true);
+}
+BENCHMARK(BM_EnableMinimalJitOff);
 
 void BM_EnableCommaBinding(benchmark::State& state) {
   RunLoop(state, "local E = gl.Enable return function(n) for i = 1, n do E('BLEND,DITHER') end end", false);
@@ -233,12 +313,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() {
     std::printf("\nProcessor time ratios, GL statistics hook installed:\n");
-    std::printf("%-12s %16s %14s %12s\n", "call", "binding/minimal", "hook (min/raw)", "binding/raw");
+    std::printf("%-12s %12s %16s %14s %12s %22s\n", "call", "binding/ffi", "binding/minimal", "hook (min/raw)",
+                "binding/raw", "JIT off: binding/min");
     for (const char* call : {"Vertex", "Color", "TexCoord", "Enable"}) {
       std::string base = std::string("BM_") + call;
-      double binding = Time(base + "Binding"), minimal = Time(base + "Minimal"), raw = Time(base + "Raw");
-      if (binding <= 0 || minimal <= 0 || raw <= 0) continue;
-      std::printf("gl.%-9s %16.2f %14.2f %12.2f\n", call, binding / minimal, minimal / raw, binding / raw);
+      double binding = Time(base + "Binding"), ffi = Time(base + "Ffi"), minimal = Time(base + "Minimal"),
+             raw = Time(base + "Raw"), binding_off = Time(base + "BindingJitOff"),
+             minimal_off = Time(base + "MinimalJitOff");
+      auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
+      std::printf("gl.%-9s %12.2f %16.2f %14.2f %12.2f %22.2f\n", call, ratio(binding, ffi), ratio(binding, minimal),
+                  ratio(minimal, raw), ratio(binding, raw), ratio(binding_off, minimal_off));
     }
   }
 

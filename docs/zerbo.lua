@@ -201,12 +201,25 @@ function Texture(name) end
 ---@field textrenderers integer
 ---@field soundscached integer
 ---@field channelsplaying integer
+---@field widgets integer
+---@field dialogs integer
 ---@field luamemory number
 ---@field heapmemory integer
 
 ---A new table of the engine's counts; see the script API page.
 ---@return ZerboStats
 function GetStats() end
+
+---@alias ZerboDialogKind "message" | "okay" | "okaycancel" | "yesno" | "yesnocancel" | "string" | "integer"
+
+---Shows a modal dialog without stopping the game; on_result(result, value) is called once: result 0 Yes, 1 No,
+---2 Okay, 3 Cancel; value is the typed text or number of the "string" and "integer" kinds, nil otherwise.
+---@overload fun(kind: "string", text: string, default: string, max_length: integer, on_result: fun(result: integer, value: string))
+---@overload fun(kind: "integer", text: string, default: integer, min: integer, max: integer, on_result: fun(result: integer, value: integer))
+---@param kind ZerboDialogKind
+---@param text string marked-up text
+---@param on_result fun(result: integer, value: nil)
+function Dialog_Show(kind, text, on_result) end
 
 -- ---- Classes ------------------------------------------------------------------------------------------------
 
@@ -356,6 +369,131 @@ function WrappedTex_Internal:SetTexture() end
 ---@param y integer
 ---@return integer
 function WrappedTex_Internal:GetPixel(x, y) end
+
+-- ---- Widgets ------------------------------------------------------------------------------------------------
+
+---What every widget can do (each widget class below has these methods).
+---@class ZerboWidget
+local ZerboWidget = {}
+---Shows the widget (a top-level one: not inside a layout) centred at fractions of the window, 0 to 1; shown
+---again, it moves. The Lua state keeps a shown widget until it is hidden.
+---@param fx number
+---@param fy number
+function ZerboWidget:Show(fx, fy) end
+---Takes the widget off the screen.
+function ZerboWidget:Hide() end
+---Frees the widget now (a layout lets its widgets go); using it afterwards raises an error.
+function ZerboWidget:Destroy() end
+---Gives the widget (a layout: its first widget that takes keys) the keyboard focus.
+function ZerboWidget:Focus() end
+---x, y, width, height in window pixels as laid out now; nil while not on the screen.
+---@return integer? x
+---@return integer y
+---@return integer width
+---@return integer height
+function ZerboWidget:GetRect() end
+---A disabled widget (a layout: with everything in it) takes no keys or clicks and is drawn greyed.
+---@param enabled boolean
+function ZerboWidget:SetEnabled(enabled) end
+---The widget's width as a fraction of the window's width (above 0, at most 1): sliders and prompts are this
+---wide, other widgets at least this wide.
+---@param fraction number
+function ZerboWidget:SetWidth(fraction) end
+---The size of every text of the widget (a layout: of its widgets too), as a fraction of the window's height.
+---@param size number
+function ZerboWidget:SetTextSize(size) end
+---Colours by name, each {r, g, b} or {r, g, b, a} from 0 to 1; a widget uses the names of its kind and ignores
+---the others (a layout passes the table on), see the script API page.
+---@param colors table<string, number[]>
+function ZerboWidget:SetColors(colors) end
+
+---A push button; on_press(button) is called once per click or Enter while it has the focus.
+---@class Button_Make: ZerboWidget
+---@overload fun(label: string, on_press: fun(button: Button_Make)): Button_Make
+Button_Make = {}
+---@param text string
+function Button_Make:SetText(text) end
+---@return string
+function Button_Make:GetText() end
+
+---A horizontal slider over positions 0 to total - tab; on_change(slider, position) when the player moves it.
+---@class Slider_Make: ZerboWidget
+---@overload fun(total: integer, tab: integer, on_change: fun(slider: Slider_Make, position: integer)): Slider_Make
+Slider_Make = {}
+---@return integer
+function Slider_Make:GetPosition() end
+---Clamped to the range; calls no callback.
+---@param position integer
+function Slider_Make:SetPosition(position) end
+
+---A one-line text field of printable characters; on_change(prompt, text) after each edit.
+---@class StringPrompt_Make: ZerboWidget
+---@overload fun(text: string, max_length: integer, on_change: fun(prompt: StringPrompt_Make, text: string)): StringPrompt_Make
+StringPrompt_Make = {}
+---@return string
+function StringPrompt_Make:GetText() end
+---Cut to the maximum length; calls no callback.
+---@param text string
+function StringPrompt_Make:SetText(text) end
+
+---A number field kept from min to max; on_change(prompt, value) when the value changes.
+---@class IntegerPrompt_Make: ZerboWidget
+---@overload fun(value: integer, min: integer, max: integer, on_change: fun(prompt: IntegerPrompt_Make, value: integer)): IntegerPrompt_Make
+IntegerPrompt_Make = {}
+---@return integer
+function IntegerPrompt_Make:GetValue() end
+---Kept within the limits; calls no callback.
+---@param value integer
+function IntegerPrompt_Make:SetValue(value) end
+
+---A grid of text items, `columns` to a row; on_confirm(menu, index, item) on Enter or a double click (indices
+---from 1).
+---@class Menu_Make: ZerboWidget
+---@overload fun(items: string[], columns: integer, on_confirm: fun(menu: Menu_Make, index: integer, item: string)): Menu_Make
+Menu_Make = {}
+---@return integer
+function Menu_Make:GetSelection() end
+---@param index integer from 1 to the number of items
+function Menu_Make:SetSelection(index) end
+
+---Marked-up text (the markup of `FancyTextFrame_Make`).
+---@class Label_Make: ZerboWidget
+---@overload fun(markup: string): Label_Make
+Label_Make = {}
+---@param markup string
+function Label_Make:SetText(markup) end
+---@return string
+function Label_Make:GetText() end
+
+---Marked-up text in a box of a fixed size (fractions of the window), with a scroll bar when it is longer.
+---@class ScrollingText_Make: ZerboWidget
+---@overload fun(markup: string, width: number, height: number): ScrollingText_Make
+ScrollingText_Make = {}
+---@param markup string
+function ScrollingText_Make:SetText(markup) end
+---@return string
+function ScrollingText_Make:GetText() end
+
+---Widgets side by side, each given once and not shown by itself.
+---@class Row_Make: ZerboWidget
+---@overload fun(...: ZerboWidget): Row_Make
+Row_Make = {}
+
+---Widgets one above the other.
+---@class Column_Make: ZerboWidget
+---@overload fun(...: ZerboWidget): Column_Make
+Column_Make = {}
+
+---A decorated window with a title bar around one widget (usually a column).
+---@class Window_Make: ZerboWidget
+---@overload fun(title: string, content: ZerboWidget): Window_Make
+Window_Make = {}
+
+-- Every widget class has the common methods (for this file's own check; editors read the annotations).
+for _, class in ipairs({Button_Make, Slider_Make, StringPrompt_Make, IntegerPrompt_Make, Menu_Make, Label_Make,
+                        ScrollingText_Make, Row_Make, Column_Make, Window_Make}) do
+  for name, method in pairs(ZerboWidget) do class[name] = method end
+end
 
 -- ---- The gl table -------------------------------------------------------------------------------------------
 

@@ -831,6 +831,50 @@ TEST(LuaGlRegistration, ExistingGlTableIsKept) {
   EXPECT_EQ(lua_tointeger(s.L, -1), 8);
 }
 
+// The per-vertex functions follow jit.on and jit.off, which are wrapped for that: the forms that name a function
+// still reach the caller's function, and the engine-wide forms still switch the compiler.
+TEST(LuaGlRegistration, JitOnAndOffKeepWhatTheyDo) {
+  LuaState s;
+  RegisterGl(s.L);
+  s.Eval(R"((function()
+    local util = require("jit.util")
+    local function traces() local n = 0 while util.traceinfo(n + 1) do n = n + 1 end return n end
+    local function control() local s = 0 for i = 1, 1000 do s = s + i end return s end
+    local function own() jit.off(true) local s = 0 for i = 1, 1000 do s = s + i end return s end
+    local function other() local s = 0 for i = 1, 1000 do s = s + i end return s end
+    jit.flush() control()
+    local compiled = traces()
+    jit.flush() own()
+    local own_traces = traces()
+    jit.off(other) other()
+    local other_traces = traces()
+    jit.off()
+    local off = jit.status()
+    jit.on()
+    return compiled, own_traces, other_traces, off, jit.status(), select(2, pcall(jit.off, 5))
+  end)())");
+  EXPECT_GT(lua_tonumber(s.L, -6), 0) << "a loop compiles";
+  EXPECT_EQ(lua_tonumber(s.L, -5), 0) << "jit.off(true) reached its caller";
+  EXPECT_EQ(lua_tonumber(s.L, -4), 0) << "jit.off(f)";
+  EXPECT_FALSE(lua_toboolean(s.L, -3)) << "jit.off()";
+  EXPECT_TRUE(lua_toboolean(s.L, -2)) << "jit.on()";
+  EXPECT_NE(std::string(lua_tostring(s.L, -1)).find("bad argument #1"), std::string::npos) << lua_tostring(s.L, -1);
+}
+
+// Registering again into one state keeps one FFI module (a second would stand beside the first one's types),
+// and a state that offers the module to require (luaL_openlibs) gets that same one.
+TEST(LuaGlRegistration, RegisteringAgainKeepsOneFfiModule) {
+  LuaState s;
+  RegisterGl(s.L);
+  s.Eval("require('ffi')");
+  const void* first = lua_topointer(s.L, -1);
+  RegisterGl(s.L);
+  s.Eval("require('ffi')");
+  EXPECT_EQ(lua_topointer(s.L, -1), first);
+  s.Eval("gl.Vertex == gl.Vertex and type(require('ffi').cast) == 'function' and ffi == nil");
+  EXPECT_TRUE(lua_toboolean(s.L, -1));
+}
+
 TEST(LuaGlErrors, GlErrorRaisesTheMessage) {
   LuaState s;
   lua_pushcfunction(s.L, [](lua_State* L) -> int { GlError(L, "some text"); });

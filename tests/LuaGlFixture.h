@@ -1,6 +1,10 @@
 // A hidden SDL window with a compatibility-profile GL context (the shared GlTestWindow, with GL's own default
 // state) and a Lua state holding the `gl` table, for the tests of the script GL binding. Needs DISPLAY (Xvfb with
 // Mesa's software GL in CI).
+// ZERBO_TEST_JIT runs the same tests with LuaJIT's compiler in another state (tests/CMakeLists.txt registers
+// each program three times): "eager" compiles a function from its second call and a loop from its first
+// iteration, so the calls of every test run compiled; "off" runs everything in the interpreter; unset keeps
+// LuaJIT's own thresholds, as a game has them.
 #pragma once
 
 #include <SDL.h>
@@ -36,6 +40,8 @@ class LuaGlFixture : public ::testing::Test {
     luaL_openlibs(L);
     RegisterGl(L);
     RegisterGlExt(L);
+    SetJitMode(L);
+    glViewport(0, 0, kSize, kSize);
   }
 
   void TearDown() override {
@@ -63,6 +69,15 @@ class LuaGlFixture : public ::testing::Test {
     lua_settop(L, 0);
     EXPECT_EQ(luaL_dostring(L, ("return " + expr).c_str()), 0) << lua_tostring(L, -1);
     return lua_gettop(L);
+  }
+
+  static void SetJitMode(lua_State* L) {
+    const char* mode = std::getenv("ZERBO_TEST_JIT");
+    if (!mode || !*mode) return;
+    const std::string code = std::string(mode) == "eager" ? "jit.opt.start('hotloop=1', 'hotexit=1')"
+                             : std::string(mode) == "off" ? "jit.off()"
+                                                          : "error('ZERBO_TEST_JIT: eager, off or unset')";
+    ASSERT_EQ(luaL_dostring(L, code.c_str()), 0) << lua_tostring(L, -1);
   }
 
   static void ClearGlErrors() {

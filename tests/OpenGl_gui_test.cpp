@@ -336,6 +336,62 @@ TEST_F(OpenGlTest, RenderTextureShowsExactlyThePictureAndTintsWithTheColour) {
     }
 }
 
+// Pictures one after another, from two textures, tinted, clamped or not, then a rectangle: each picture shows as
+// it does when texturing goes off after every one, the rectangle is untextured, and a run of pictures turns
+// texturing off once, after its last picture, and a run of clamped pictures of one texture clamps it once.
+TEST_F(OpenGlTest, PicturesInTurnKeepTexturingOnAndLeaveItOffForWhatFollows) {
+  std::vector<unsigned char> rgb = Pattern(4, 4, 3), rgba = Pattern(3, 2, 4);
+  Image rgb_image(rgb.data(), 4, 4, 24), rgba_image(rgba.data(), 3, 2, 32);
+  Texture first(&rgb_image, GL_NEAREST, GL_NEAREST), second(&rgba_image, GL_NEAREST, GL_NEAREST);
+  auto draw = [&](bool off_after_each) {
+    window.BeginFrame();
+    for (int i = 0; i < 6; i++) {
+      RenderTexture(2 + 10 * i, 2, 9 + 10 * i, 9, 0, 0, 1, 1, i % 3 == 0, i % 2 ? &first : &second,
+                    i % 2 ? kWhite : Color(1, 0.5f, 0.25f, 1));
+      if (off_after_each) glDisable(GL_TEXTURE_2D);
+    }
+    glColor4f(0.5f, 0.5f, 1, 1);
+    FillRectangle(20, 20, 30, 30);
+    window.ReadBack();
+    std::vector<int> pixels;
+    for (int y = 0; y < window.Height(); y++)
+      for (int x = 0; x < window.Width(); x++)
+        for (int ch = 0; ch < 3; ch++) pixels.push_back(window.At(x, y, ch));
+    return pixels;
+  };
+  EXPECT_EQ(draw(false), draw(true));
+  EXPECT_EQ(draw(false)[(25 * window.Width() + 25) * 3 + 2], 255);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
+  // The same texture at twice its coordinates, unclamped after a clamped picture, repeats as it does alone.
+  auto twice = [&](bool clamp, bool after_clamped) {
+    window.BeginFrame();
+    if (after_clamped) RenderTexture(30, 30, 37, 37, 0, 0, 2, 2, true, &first, kWhite);
+    RenderTexture(2, 2, 9, 9, 0, 0, 2, 2, clamp, &first, kWhite);
+    window.ReadBack();
+    std::vector<int> block;
+    for (int y = 2; y <= 9; y++)
+      for (int x = 2; x <= 9; x++)
+        for (int ch = 0; ch < 3; ch++) block.push_back(window.At(x, y, ch));
+    return block;
+  };
+  EXPECT_EQ(twice(false, true), twice(false, false));
+  EXPECT_NE(twice(true, false), twice(false, false));
+
+  for (bool clamp : {false, true}) {
+    SCOPED_TRACE(clamp);
+    int64_t before = GetGlCallTotal();
+    RenderTexture(2, 2, 9, 9, 0, 0, 1, 1, clamp, &first, kWhite);
+    glFinish();
+    // The picture's calls, then glDisable and glFinish (and for a clamped one, two to clamp and two to restore).
+    const int64_t one = GetGlCallTotal() - before, once = clamp ? 6 : 2;
+    before = GetGlCallTotal();
+    for (int i = 0; i < 5; i++) RenderTexture(2 + 10 * i, 2, 9 + 10 * i, 9, 0, 0, 1, 1, clamp, &first, kWhite);
+    glFinish();
+    EXPECT_EQ(GetGlCallTotal() - before, 5 * (one - once) + once);
+  }
+}
+
 TEST_F(OpenGlTest, SetTextureBindsAndEnablesTexturing) {
   std::vector<unsigned char> source = Pattern(4, 4, 4);
   Image image(source.data(), 4, 4, 32);

@@ -75,6 +75,24 @@ class WindowTest : public ::testing::Test {
   VellWindow* window_ = nullptr;
 };
 
+// The after-input action runs once per step, before layout: a size it changes is laid out in the same step.
+TEST_F(WindowTest, TheAfterInputActionRunsInEachStepBeforeLayout) {
+  Box* box = new Box(10, 10);
+  window_->AddFrame(box, 0, 0, 0, 0, 0);
+  int runs = 0;
+  window_->SetAfterInput([&] {
+    ++runs;
+    box->fixed_width = 10 + runs;
+    box->DirtySize();
+  });
+  for (int step = 1; step <= 3; ++step) {
+    window_->Think(16);
+    EXPECT_EQ(runs, step);
+    EXPECT_EQ(box->GetWidth(), 10 + step);
+  }
+  window_->SetAfterInput(nullptr);
+}
+
 TEST_F(WindowTest, RendersTheFrameTreeWhereItWasLaidOutAndClips) {
   EXPECT_EQ(window_->GetWidth(), 1024);
   EXPECT_EQ(window_->GetHeight(), 768);
@@ -449,21 +467,22 @@ TEST_F(FocusTest, TabCyclesTheRingAndClicksTakeTheFocus) {
     int mouse_x;
     int expected_focus;
     bool expected_gained;  // the flag the focused box got with the event
+    bool expected_taken;   // HandleKeyEvent's answer: moving the focus takes a key, not a click
   } steps[] = {
-      {"tab", kTab, 0, 1, true},
-      {"tab", kTab, 0, 2, true},
-      {"tab wraps", kTab, 0, 0, true},
-      {"shift tab wraps back", kShiftTab, 0, 2, true},
-      {"held tab repeats", kTabRepeat, 0, 0, true},
-      {"release moves nothing", kTabRelease, 0, 0, false},
-      {"click on B", kClick, 512, 1, true},
-      {"click on B again", kClick, 512, 1, false},
-      {"click on nothing", kClick, 10, 1, false},
+      {"tab", kTab, 0, 1, true, true},
+      {"tab", kTab, 0, 2, true, true},
+      {"tab wraps", kTab, 0, 0, true, true},
+      {"shift tab wraps back", kShiftTab, 0, 2, true, true},
+      {"held tab repeats", kTabRepeat, 0, 0, true, true},
+      {"release moves nothing", kTabRelease, 0, 0, false, false},
+      {"click on B", kClick, 512, 1, true, false},
+      {"click on B again", kClick, 512, 1, false, false},
+      {"click on nothing", kClick, 10, 1, false, false},
   };
   for (const Step& step : steps) {
     for (Box* box : boxes_) box->events.clear();
     window_->GetInput()->SetMousePosition(step.mouse_x, 50);
-    window_->HandleKeyEvent(step.event);
+    EXPECT_EQ(window_->HandleKeyEvent(step.event), step.expected_taken) << step.what;
     ASSERT_EQ(Current(), step.expected_focus) << step.what;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(frames_[i]->IsInFocus(), i == step.expected_focus) << step.what;
@@ -477,13 +496,45 @@ TEST_F(FocusTest, TabCyclesTheRingAndClicksTakeTheFocus) {
 
 TEST_F(FocusTest, AHandledKeyStaysAndAMagnetPullsTheFocus) {
   boxes_[0]->handles_keys = true;
-  window_->HandleKeyEvent(kTab);
+  EXPECT_TRUE(window_->HandleKeyEvent(kTab));
   EXPECT_EQ(Current(), 0);  // the focused frame used the key
   boxes_[0]->handles_keys = false;
+  EXPECT_FALSE(window_->HandleKeyEvent(Press({Key('y', kDeviceKeyboard)})));
   boxes_[2]->magnet = Key('x', kDeviceKeyboard);
-  window_->HandleKeyEvent(Press({Key('x', kDeviceKeyboard)}));
+  EXPECT_TRUE(window_->HandleKeyEvent(Press({Key('x', kDeviceKeyboard)})));
   EXPECT_EQ(Current(), 2);
   EXPECT_EQ(boxes_[2]->events.back(), std::make_pair(int(KeyEvent::kPress), true));
+}
+
+// Key listeners learn, while they hear an event, whether the focused frames took it.
+TEST_F(FocusTest, ListenersHearWhetherTheFramesTookTheEvent) {
+  struct Listener : KeyListener {
+    void OnKeyEvent(const KeyEvent& event) override {
+      if (!event.keys.empty() && event.keys.front() == Key('x', kDeviceKeyboard))
+        taken.push_back(GetInput()->WasEventTakenByFrames());
+    }
+    std::vector<bool> taken;
+  } listener;
+  listener.StartListening();
+  Input* input = window_->GetInput();
+  int now = 1000;
+  auto key = [&](float amount) {
+    OsInputEvent report;
+    report.key = Key('x', kDeviceKeyboard);
+    report.amount = amount;
+    report.time = now += 10;
+    OsInputEvent sample;
+    sample.time = now += 10;
+    input->ReplayReports(false, {report, sample});
+  };
+  boxes_[0]->handles_keys = true;
+  key(1);
+  key(0);
+  boxes_[0]->handles_keys = false;
+  key(1);
+  key(0);
+  EXPECT_EQ(listener.taken, (std::vector<bool>{true, true, false, false}));
+  EXPECT_FALSE(input->WasEventTakenByFrames());  // only while listeners hear an event
 }
 
 TEST_F(FocusTest, LayersHideTheFramesBelowUntilPopped) {

@@ -77,6 +77,44 @@ Hidden* GetHidden() {
   return &hidden;
 }
 
+// Calls the function with the table's length; a Lua error from it goes on up.
+int Apply(lua_State* L, bind::Function f, bind::Table t) {
+  lua_pushvalue(L, f.index);
+  lua_pushinteger(L, lua_objlen(L, t.index));
+  lua_call(L, 1, 1);
+  int result = int(lua_tointeger(L, -1));
+  lua_pop(L, 1);
+  return result;
+}
+
+// A method that sees the state: whether index 1 is the very object it was called on.
+bool IsSelf(lua_State* L, Counter& c, int value) {
+  auto* box = static_cast<bind::Box*>(lua_touserdata(L, 1));
+  return box && box->ptr == &c && c.value == value;
+}
+
+// A constructor that makes its object itself and keeps a Lua value beside it.
+bind::Pushed MakeTagged(lua_State* L, int value, bind::Function tag) {
+  bind::PushObject(L, new Counter(value), &bind::gClass<Counter>, true);
+  lua_newtable(L);
+  lua_pushvalue(L, tag.index);
+  lua_setfield(L, -2, "tag");
+  lua_setfenv(L, -2);
+  return {1};
+}
+
+// A class whose constructor is a factory; its objects are Counters.
+struct Tagged {};
+
+// A parameter type that checks itself: an even number.
+struct Even {
+  int value;
+  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER && int(lua_tointeger(L, i)) % 2 == 0; }
+  static Even Get(lua_State* L, int i) { return {int(lua_tointeger(L, i))}; }
+  static constexpr bind::TypeDesc kDesc{"even"};
+};
+int HalfOf(Even e) { return e.value / 2; }
+
 struct Fragile {
   explicit Fragile(const std::string& kind) {
     if (kind != "ok") throw std::invalid_argument("bad kind '" + kind + "'");
@@ -110,6 +148,8 @@ class Bind : public ::testing::Test {
     bind::Def<&GetNull>(L, "GetNull");
     bind::Def<&Sum>(L, "Sum");
     bind::Def<&GetHidden>(L, "GetHidden");
+    bind::Def<&Apply>(L, "Apply");
+    bind::Def<&HalfOf>(L, "HalfOf");
     bind::Class<Counter>(L, "Counter")
         .Constructors<bind::Args<>, bind::Args<int>>()
         .Method<&Counter::Increment>("Increment")
@@ -119,7 +159,9 @@ class Bind : public ::testing::Test {
         .Method<&Twice>("Twice")
         .Method<&Thrice>("Thrice")
         .Method<&SetTo, &SetToSum>("Set")
+        .Method<&IsSelf>("IsSelf")
         .ToString<&Counter::Describe>();
+    bind::Class<Tagged>(L, "Tagged").Factory<&MakeTagged>();
     bind::Class<Other>(L, "Other").Constructor<>().Method<&Other::Get>("Get");
     bind::Class<Fragile>(L, "Fragile").Constructor<std::string>();
     bind::Class<Shape>(L, "NoConstructor");
@@ -162,6 +204,8 @@ TEST_F(Bind, CallsConvertArgumentsAndResults) {
       {"return Pick(1)", "int"},
       {"return Pick('s')", "string"},
       {"return Pick(1, 2)", "two"},
+      {"return Apply(function(n) return n * 10 end, {1, 2, 3})", "30"},
+      {"return HalfOf(8)", "4"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.expected) << c.code;
   EXPECT_EQ(gSideEffect, 4);
@@ -200,6 +244,11 @@ TEST_F(Bind, WrongArgumentsRaiseLuaErrorsNamingTheFunction) {
       {"Fragile()", no_match + "Fragile(string)"},
       {"Fragile('bad')", "bad kind 'bad'"},
       {"NoConstructor()", "'NoConstructor' has no constructor"},
+      {"Apply({}, {})", no_match + "int Apply(function, table)"},
+      {"Apply(print, 'x')", no_match + "int Apply(function, table)"},
+      {"HalfOf(3)", no_match + "int HalfOf(even)"},
+      {"Counter(1):IsSelf('x')", no_match + "bool IsSelf(Counter&, int)"},
+      {"Tagged(1)", no_match + "Tagged(int, function)"},
       {"Throws(1)", "broken on purpose"},
       {"GetHidden()", "class '?' is not registered in this Lua state"},
   };
@@ -230,6 +279,8 @@ TEST_F(Bind, MethodsAndConstructors) {
       {"return type(Counter)", "table"},
       {"return Counter.Get == Counter(1).Get", "true"},
       {"return Fragile('ok') ~= nil", "true"},
+      {"local c = Counter(6) return c:IsSelf(6)", "true"},  // the state, and the object still at index 1
+      {"local t = Tagged(3, print) return t:Get() .. ' ' .. tostring(debug.getfenv(t).tag == print)", "3 true"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.code), c.expected) << c.code;
 }

@@ -2,6 +2,7 @@
 // failure path, the saved script state, print, tracebacks, math.random and TriggerExit.
 #include "core.h"
 
+#include "LuaGL_common.h"
 #include "args.h"
 
 #include <dirent.h>
@@ -124,6 +125,20 @@ TEST_F(LuaHost, OpensTheLibrariesAndReplacesPrintAndRandom) {
   boost::random::lagged_fibonacci9689 expected(42u);
   double r = expected();
   EXPECT_EQ(Run("math.randomseed(42) return math.random(1000000)"), std::to_string(int(std::floor(r * 1e6)) + 1));
+}
+
+// The gl table calls GL through the FFI privately; scripts still have no module to load it with.
+TEST_F(LuaHost, ScriptsGetNoFfiModule) {
+  StandardScripts();
+  LuaHostSeams& seams = GetLuaHostSeams();
+  const LuaHostSeams saved = seams;
+  seams.register_gl = [](lua_State* L) { RegisterGl(L); };
+  Init();
+  seams = saved;
+  EXPECT_EQ(Run("return tostring(ffi) .. ' ' .. tostring(package.loaded.ffi) .. ' ' .. tostring(package.preload.ffi)"),
+            "nil nil nil");
+  EXPECT_EQ(Run("return (select(2, pcall(require, 'ffi')):match('module .ffi. not found'))"), "module 'ffi' not found");
+  EXPECT_EQ(Run("return debug.getinfo(gl.Vertex, 'S').source"), "=zerbo gl");
 }
 
 TEST_F(LuaHost, ScriptsGetCygwinAndTheArgumentsThroughGenericWrap) {

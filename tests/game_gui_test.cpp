@@ -44,6 +44,7 @@ class GameRun : public engine_test::EngineRun {
   GameRun() : config_(host_test::MakeTempDir()) {
     fs::copy(kGame, dir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     SetEnv("XDG_CONFIG_HOME", config_);
+    SetWindowTitle("glowbreak");  // the game's title setting
   }
   void NoSoundDevice() { SetEnv("ALSOFT_DRIVERS", "nosuchbackend"); }
   // OpenAL Soft's wave backend writes the device's real-time mix to mix_path.
@@ -53,18 +54,22 @@ class GameRun : public engine_test::EngineRun {
                         mix_path + "\n");
     SetEnv("ALSOFT_CONF", conf);
   }
-  std::string ScoresPath() const { return config_ + "/Ovrel Tamsk/glowbreak-scores.txt"; }
+  std::string ScoresPath() const { return config_ + "/glowbreak/glowbreak-scores.txt"; }
   // The one message starting with prefix, or "" (and a failure) when there is not exactly one.
   std::string Only(const std::string& prefix) {
     std::vector<std::string> found = Messages(Log(), prefix);
     EXPECT_EQ(found.size(), 1u) << prefix << "\n" << Log();
     return found.size() == 1 ? found[0] : "";
   }
+  // Waits until the log holds count lines starting with line.
+  bool WaitForLines(const std::string& line, size_t count) {
+    return WaitForLog([&](const std::string& log) { return Messages(log, line).size() >= count; });
+  }
   // Presses a key (an xdotool key name) once, after the window has the focus, and waits until the log holds
   // count lines starting with line. False when they do not come.
   bool Press(const std::string& key, const std::string& line, size_t count = 1) {
     Xdotool({"key", key});
-    return WaitForLog([&](const std::string& log) { return Messages(log, line).size() >= count; });
+    return WaitForLines(line, count);
   }
   // Presses Escape once and waits for the game to end; its exit code, -1 when it does not end. A game that
   // ignores the key is then asked to stop by signal, so the log tells an ignored key (it stops) from a stuck
@@ -98,8 +103,9 @@ void WriteScoresWithTheGamesModule(const std::string& path, const std::string& e
 
 // ---- Playing ----------------------------------------------------------------------------------------------------
 
-// Keyboard and mouse through the whole loop: title, play, launch where the mouse put the paddle, pause,
-// settings keys, back to the title and out.
+// Keyboard and mouse through the whole loop: title, play, launch where the mouse put the paddle, pause (the
+// settings keys still reach the game past the pause window's menu, whose Enter resumes), the question before
+// leaving, back to the title and out.
 TEST(Game, KeyboardAndMouseFromTitleToQuit) {
   GameRun run;
   run.NoSoundDevice();
@@ -121,7 +127,8 @@ TEST(Game, KeyboardAndMouseFromTitleToQuit) {
     ASSERT_TRUE(run.Press(key, line)) << key << "\n" << run.Log();
     EXPECT_EQ(run.Only(line), line);
   }
-  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 2)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_EQ(run.Only("game: quit"), "game: quit");
   EXPECT_EQ(Messages(run.Log(), "Sound is unavailable").size(), 1u) << run.Log();  // and it played on
@@ -146,13 +153,51 @@ TEST(Game, F12KeepsTheWholeGame) {
   // Play goes on from there: the settings came across too.
   ASSERT_TRUE(run.Press("minus", "sound: volume 3/8")) << run.Log();
   // The reloaded scripts started on the title before they took the game back: this is the third title.
-  ASSERT_TRUE(run.Press("Escape", "game: title", 3)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 3)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
 }
 
+// The pause window: Tab goes from its menu to each volume slider and the arrows move them; F12 brings the window
+// back with the levels where they were; Escape asks before leaving, "No" plays on, F12 in the middle of the
+// question asks it again, "Yes" goes to the title.
+TEST(Game, PauseWindowSlidersAndTheQuestionBeforeLeaving) {
+  GameRun run;
+  run.NoSoundDevice();
+  run.Start();
+  ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
+  ASSERT_TRUE(run.Press("Return", "game: paused")) << run.Log();
+  const std::pair<const char*, const char*> steps[] = {
+      {"Tab", ""}, {"Left", "sound: music level 7/8"}, {"Tab", ""}, {"Left", "sound: effects level 7/8"},
+  };
+  for (const auto& [key, line] : steps) {
+    if (*line == '\0') {
+      run.Xdotool({"key", key});
+      continue;
+    }
+    ASSERT_TRUE(run.Press(key, line)) << key << "\n" << run.Log();
+  }
+  ASSERT_TRUE(run.Press("F12", "game: reloaded paused,")) << run.Log();
+  run.Xdotool({"key", "Tab"});  // the new window's menu has the focus again
+  ASSERT_TRUE(run.Press("Left", "sound: music level 6/8")) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.WaitFor("dialog: yesno open")) << run.Log();
+  ASSERT_TRUE(run.Press("n", "game: playing on")) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit", 2)) << run.Log();
+  ASSERT_TRUE(run.WaitForLines("dialog: yesno open", 2)) << run.Log();  // the question is up
+  ASSERT_TRUE(run.Press("F12", "game: reloaded paused,", 2)) << run.Log();
+  ASSERT_TRUE(run.WaitForLines("dialog: yesno open", 3)) << run.Log();  // and asked again
+  ASSERT_TRUE(run.Press("y", "game: title", 4)) << run.Log();
+  EXPECT_EQ(run.Quit(), 0) << run.Log();
+  // The reloaded window started from the level set before the reload.
+  EXPECT_EQ(Messages(run.Log(), "sound: music level").size(), 2u) << run.Log();
+}
+
 // The recorded play session (tests/golden/glowbreak.rec, made by tests/golden/record-glowbreak.sh) replayed
-// headless, without a display: the same game to the point, told by its lines in order; its high score lands in
-// the configuration directory and the next start reads it back.
+// headless, without a display: the same game to the point, told by its lines in order (the pause window, the
+// name typed into its prompt, the question answered by a click and by a key); its high score lands in the
+// configuration directory and the next start reads it back.
 TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   GameRun run;
   run.NoSoundDevice();
@@ -164,12 +209,17 @@ TEST(Game, RecordedSessionReplaysHeadlessAndItsHighScoreIsReadBack) {
   for (const std::string& line : Messages(run.Log(), "game: "))
     if (!line.starts_with("game: saving")) lines.push_back(line);
   const std::vector<std::string> expected = {
-      "game: title", "game: new game", "game: level 1", "game: launch from x 512", "game: score 10",
-      "game: life lost, 2 left", "game: launch from x 100", "game: score 20", "game: life lost, 1 left",
-      "game: launch from x 100", "game: score 30", "game: life lost, 0 left", "game: over, score 30, level 1",
-      "game: high score, rank 1", "game: high score 30 saved for ZERBO", "game: restart", "game: new game",
-      "game: level 1", "game: launch from x 512", "game: title", "game: quit"};
+      "game: title", "game: new game", "game: level 1", "game: paused", "game: resumed",
+      "game: launch from x 512", "game: score 10", "game: life lost, 2 left", "game: launch from x 100",
+      "game: score 20", "game: life lost, 1 left", "game: launch from x 100", "game: score 30",
+      "game: life lost, 0 left", "game: over, score 30, level 1", "game: high score, rank 1",
+      "game: high score 30 saved for ZERBO", "game: restart", "game: new game", "game: level 1",
+      "game: launch from x 512", "game: asking to quit", "game: playing on", "game: asking to quit", "game: title",
+      "game: quit"};
   EXPECT_EQ(lines, expected) << run.Log();
+  // The pause window's sliders, moved by keys, and the dialog's answer by a click, replay too.
+  EXPECT_EQ(Messages(run.Log(), "sound: music level"), std::vector<std::string>{"sound: music level 7/8"});
+  EXPECT_EQ(Messages(run.Log(), "sound: effects level"), std::vector<std::string>{"sound: effects level 7/8"});
   std::string table = ReadFile(run.ScoresPath());
   EXPECT_NE(table.find("\n30 1 ZERBO\n"), std::string::npos) << table;
 
@@ -221,7 +271,8 @@ void PlayBriefly(GameRun& run) {
   ASSERT_TRUE(run.WaitFor("game: title")) << run.Log();
   ASSERT_TRUE(run.Press("Return", "game: new game")) << run.Log();
   ASSERT_TRUE(run.Press("space", "game: launch from x")) << run.Log();
-  ASSERT_TRUE(run.Press("Escape", "game: title", 2)) << run.Log();
+  ASSERT_TRUE(run.Press("Escape", "game: asking to quit")) << run.Log();
+  ASSERT_TRUE(run.Press("y", "game: title", 2)) << run.Log();
   EXPECT_EQ(run.Quit(), 0) << run.Log();
   EXPECT_TRUE(Messages(run.Log(), "glow: GL error").empty()) << run.Log();
 }
@@ -329,7 +380,7 @@ TEST(Game, JoystickStartsSteersAndPauses) {
   // Foreground devices report only while the window has the focus.
   test_support::ReleaseHeldKeys();  // a key left down by an earlier test would arrive in the middle of this one
   std::string pid = std::to_string(getpid());
-  const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "Ovrel Tamsk",
+  const char* focus[] = {"xdotool", "search", "--sync", "--pid", pid.c_str(), "--name", "glowbreak",
                          "windowfocus", "--sync", "%1", nullptr};
   pid_t xdotool;
   ASSERT_EQ(posix_spawnp(&xdotool, "xdotool", nullptr, nullptr, const_cast<char**>(focus), environ), 0);

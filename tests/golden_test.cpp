@@ -62,13 +62,13 @@ TEST(Golden, TheShippedGameMatchesItsGoldenPicturesExactly) {
   std::string out = host_test::MakeTempDir();
   std::string output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, kGolden, "--out=" + out}, &output), 0) << output;
-  EXPECT_NE(output.find("all 5 shots match"), std::string::npos) << output;
+  EXPECT_NE(output.find("all 7 shots match"), std::string::npos) << output;
   // The goldens were drawn by this renderer, and nothing was let through.
   const std::string made_by = host_test::ReadFile(kGolden + "/renderer.txt");
   ASSERT_FALSE(made_by.empty());
   EXPECT_NE(output.find("== comparing exactly; drawn by " + made_by), std::string::npos) << output;
   EXPECT_EQ(output.find("golden pictures were drawn by"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000090.png: 0 of 786432 pixels differ (exact comparison)"), std::string::npos)
+  EXPECT_NE(output.find("frame-000074.png: 0 of 786432 pixels differ (exact comparison)"), std::string::npos)
       << output;
 }
 
@@ -97,24 +97,24 @@ TEST(Golden, APaddleOnePixelOffAndAChangedDigitFail) {
              "  return result\n"
              "end\n";
     host_test::WriteFile(game + "/data/stage.lua", stage);
-    // Frame 90 alone, in play (paddle and score drawn), so the replay stops there.
+    // Frame 74 alone, in play (paddle and score drawn), so the replay stops there.
     const std::string golden = host_test::MakeTempDir();
-    for (const char* file : {"frame-000090.png", "renderer.txt"}) fs::copy_file(kGolden + "/" + file, golden + "/" + file);
+    for (const char* file : {"frame-000074.png", "renderer.txt"}) fs::copy_file(kGolden + "/" + file, golden + "/" + file);
     std::string out = host_test::MakeTempDir();
     std::string output;
     EXPECT_EQ(RunGolden({game, kRecording, golden, "--out=" + out}, &output), 1) << output;
     EXPECT_TRUE(
-        host_test::RegexSearch(output, "frame-000090.png: [1-9][0-9]* of 786432 pixels differ .* - MISMATCH"))
+        host_test::RegexSearch(output, "frame-000074.png: [1-9][0-9]* of 786432 pixels differ .* - MISMATCH"))
         << output;
   }
 }
 
 TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
-  // Two of the goldens (the replay then stops at frame 90), one of them changed.
+  // Two of the goldens (the replay then stops at frame 74), one of them changed.
   std::string golden = host_test::MakeTempDir();
-  for (const char* file : {"frame-000025.png", "frame-000090.png", "renderer.txt"})
+  for (const char* file : {"frame-000010.png", "frame-000074.png", "renderer.txt"})
     fs::copy_file(kGolden + "/" + file, golden + "/" + file);
-  const std::string changed = golden + "/frame-000090.png";
+  const std::string changed = golden + "/frame-000074.png";
   png_io::Picture picture;
   ASSERT_TRUE(png_io::Read(changed, &picture));
   // A 40 x 40 block at (200, 300) turns white.
@@ -127,12 +127,12 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
   std::string output;
   ASSERT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 1) << output;
   EXPECT_NE(output.find("1 of 2 shots differ"), std::string::npos) << output;
-  EXPECT_NE(output.find("frame-000090.png: 1600 of 786432 pixels differ (exact comparison) - MISMATCH"),
+  EXPECT_NE(output.find("frame-000074.png: 1600 of 786432 pixels differ (exact comparison) - MISMATCH"),
             std::string::npos)
       << output;
   // The difference picture marks exactly the block.
   png_io::Picture diff;
-  ASSERT_TRUE(png_io::Read(out + "/diff-frame-000090.png", &diff)) << output;
+  ASSERT_TRUE(png_io::Read(out + "/diff-frame-000074.png", &diff)) << output;
   unsigned red_inside = 0, red_outside = 0;
   for (unsigned y = 0; y < diff.height; ++y)
     for (unsigned x = 0; x < diff.width; ++x) {
@@ -143,13 +143,13 @@ TEST(Golden, AChangedBlockFailsWithADifferencePictureAndUpdateBringsItBack) {
     }
   EXPECT_EQ(red_inside, side * side);
   EXPECT_EQ(red_outside, 0u);
-  EXPECT_FALSE(fs::exists(out + "/diff-frame-000025.png"));
+  EXPECT_FALSE(fs::exists(out + "/diff-frame-000022.png"));
 
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--update", "--out=" + out}, &output), 0) << output;
   EXPECT_EQ(RunGolden({ZERBO_SOURCE_DIR "/game", kRecording, golden, "--out=" + out}, &output), 0) << output;
   png_io::Picture updated, original;
   ASSERT_TRUE(png_io::Read(changed, &updated));
-  ASSERT_TRUE(png_io::Read(kGolden + "/frame-000090.png", &original));
+  ASSERT_TRUE(png_io::Read(kGolden + "/frame-000074.png", &original));
   EXPECT_TRUE(updated.rgba == original.rgba);
   EXPECT_EQ(host_test::ReadFile(golden + "/renderer.txt"), host_test::ReadFile(kGolden + "/renderer.txt"));
 }

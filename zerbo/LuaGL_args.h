@@ -107,6 +107,9 @@ void CheckArrayRange(lua_State* L, const char* fn, int64_t first, int64_t last);
 // Builds the maps once per process and gives the state its anchor for cached enum texts (LuaGL_enums.cpp).
 void PrepareEnums(lua_State* L);
 
+// Puts the Lua and FFI forms of the per-vertex functions in front of their C functions (LuaGL_fast.cpp).
+void InstallFastPaths(lua_State* L);
+
 // The GL 1.1 functions in their two registration batches: state, matrices, lighting and queries in
 // LuaGL_state.cpp; drawing, arrays and display lists in LuaGL_draw.cpp; textures, pixels and bitmaps in
 // LuaGL_textures.cpp; evaluators, selection and feedback in LuaGL_eval.cpp.

@@ -391,4 +391,5 @@ void RegisterGl(lua_State* L) {
   SetFunctions(L, kGlFunctions1);
   SetFunctions(L, kGlFunctions2);
   lua_pop(L, 1);
+  InstallFastPaths(L);
 }

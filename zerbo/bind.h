@@ -8,8 +8,10 @@
 // binding, so an argument error reads the same everywhere.
 //
 // Parameter types: integral types, float, double, bool, std::string (by value or const reference),
-// const char*, a registered class by reference or pointer, and lua_State* as the first parameter (handed
-// through, not a script argument). Result types: void, the same plain types, T* (engine-owned: collecting the
+// const char*, a registered class by reference or pointer, `Function` and `Table` (a Lua function or table by
+// its stack index), any type that checks and converts itself (`SelfCheckedArg`), and lua_State* as the first
+// parameter (handed through, not a script argument; for a free function bound as a method it comes before the
+// object, which is then stack index 1). Result types: void, the same plain types, T* (engine-owned: collecting the
 // Lua value frees nothing; null pushes nil), std::unique_ptr<T> and T by value (owned by Lua: the collector
 // deletes it), and `Pushed` (the function pushed its results itself).
 //
@@ -18,6 +20,7 @@
 // calling it runs the constructor.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -73,6 +76,32 @@ struct Overload {
   const Signature* signature;
 };
 
+// Parameter types that check and convert a Lua value themselves: static `bool Check(lua_State*, int index)`,
+// static `Get(lua_State*, int index)` returning the value handed to the C++ function, and the `TypeDesc kDesc`
+// that error messages show.
+template <class D>
+concept SelfCheckedArg = requires(lua_State* L) {
+  { D::Check(L, 1) } -> std::same_as<bool>;
+  D::Get(L, 1);
+  { D::kDesc } -> std::convertible_to<const TypeDesc&>;
+};
+
+// A Lua function argument; index is its stack index, valid during the call.
+struct Function {
+  int index;
+  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION; }
+  static Function Get(lua_State*, int i) { return {i}; }
+  static constexpr TypeDesc kDesc{"function"};
+};
+
+// A Lua table argument, by its stack index.
+struct Table {
+  int index;
+  static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+  static Table Get(lua_State*, int i) { return {i}; }
+  static constexpr TypeDesc kDesc{"table"};
+};
+
 // ---- Shared helpers (bind.cpp) --------------------------------------------------------------------------------
 
 // Raises "No matching overload found, candidates:" with the callable's name (upvalue 1) and signatures.
@@ -120,7 +149,8 @@ void DestroyAs(void* object) {
 }
 
 template <class T>
-inline constexpr bool kIsObject = std::is_class_v<T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, Pushed>;
+inline constexpr bool kIsObject = std::is_class_v<T> && !std::is_same_v<T, std::string> &&
+                                  !std::is_same_v<T, Pushed> && !SelfCheckedArg<T>;
 
 template <class T>
 struct UniquePtrOf {
@@ -155,6 +185,8 @@ constexpr const TypeDesc* DescOf() {
   using D = Plain<P>;
   if constexpr (std::is_void_v<D>)
     return nullptr;
+  else if constexpr (SelfCheckedArg<D>)
+    return &D::kDesc;
   else if constexpr (std::is_pointer_v<D> && kIsObject<std::remove_cv_t<std::remove_pointer_t<D>>>)
     return &gClass<std::remove_cv_t<std::remove_pointer_t<D>>>.desc;
   else if constexpr (!std::is_void_v<typename UniquePtrOf<D>::type>)
@@ -184,7 +216,9 @@ constexpr const TypeDesc* DescOf() {
 template <class P>
 inline bool CheckArg(lua_State* L, int i) {
   using D = Plain<P>;
-  if constexpr (std::is_pointer_v<D> && kIsObject<std::remove_cv_t<std::remove_pointer_t<D>>>)
+  if constexpr (SelfCheckedArg<D>)
+    return D::Check(L, i);
+  else if constexpr (std::is_pointer_v<D> && kIsObject<std::remove_cv_t<std::remove_pointer_t<D>>>)
     return ToBox(L, i, &gClass<std::remove_cv_t<std::remove_pointer_t<D>>>) != nullptr;
   else if constexpr (kIsObject<D>)
     return ToBox(L, i, &gClass<D>) != nullptr;
@@ -202,7 +236,9 @@ inline bool CheckArg(lua_State* L, int i) {
 template <class P>
 inline decltype(auto) GetArg(lua_State* L, int i) {
   using D = Plain<P>;
-  if constexpr (std::is_pointer_v<D> && kIsObject<std::remove_cv_t<std::remove_pointer_t<D>>>) {
+  if constexpr (SelfCheckedArg<D>) {
+    return D::Get(L, i);
+  } else if constexpr (std::is_pointer_v<D> && kIsObject<std::remove_cv_t<std::remove_pointer_t<D>>>) {
     return static_cast<D>(static_cast<Box*>(lua_touserdata(L, i))->ptr);
   } else if constexpr (kIsObject<D>) {
     return *static_cast<D*>(static_cast<Box*>(lua_touserdata(L, i))->ptr);
@@ -392,6 +428,23 @@ struct MethodThunk<T, M, R (*)(S, A...)> : MethodThunkBase<T, std::remove_cvref_
   }
 };
 
+// The same with lua_State* first: the function gets the state, and the object stays at stack index 1.
+template <class T, auto M, class R, class S, class... A>
+struct MethodThunk<T, M, R (*)(lua_State*, S, A...)>
+    : MethodThunkBase<T, std::remove_cvref_t<std::remove_pointer_t<S>>, R, A...> {
+  using Base = MethodThunkBase<T, std::remove_cvref_t<std::remove_pointer_t<S>>, R, A...>;
+  static int Invoke(lua_State* L) { return Call(L, std::index_sequence_for<A...>()); }
+  template <size_t... I>
+  static int Call(lua_State* L, std::index_sequence<I...>) {
+    return CallAndPush<R>(L, [L] {
+      if constexpr (std::is_pointer_v<S>)
+        return M(L, &Base::Self(L), GetArg<A>(L, 2 + int(I))...);
+      else
+        return M(L, Base::Self(L), GetArg<A>(L, 2 + int(I))...);
+    });
+  }
+};
+
 // Constructor call through the class table's __call: index 1 is the class table, arguments follow.
 template <class T, class... A>
 struct ConstructorThunk {
@@ -403,6 +456,22 @@ struct ConstructorThunk {
     Box* box = PushEmptyBox(L, &gClass<T>);
     box->ptr = new T(GetArg<A>(L, 2 + int(I))...);
     return 1;
+  }
+};
+
+// A constructor written as a free function R F(lua_State*, A...) that makes and pushes the object itself (for
+// objects that keep Lua values beside them). Index 1 is the class table, arguments follow.
+template <auto F, class Fn = decltype(F)>
+struct FactoryThunk;
+
+template <auto F, class R, class... A>
+struct FactoryThunk<F, R (*)(lua_State*, A...)> {
+  static constexpr const Signature& kSignature = ConstructorSignature<void, A...>::kValue;
+  static bool Match(lua_State* L) { return MatchArgs<A...>(L, 2, std::index_sequence_for<A...>()); }
+  static int Invoke(lua_State* L) { return Call(L, std::index_sequence_for<A...>()); }
+  template <size_t... I>
+  static int Call(lua_State* L, std::index_sequence<I...>) {
+    return CallAndPush<R>(L, [L] { return F(L, GetArg<A>(L, 2 + int(I))...); });
   }
 };
 
@@ -451,6 +520,17 @@ class Class : public ClassRegistration {
   template <class... ArgLists>
   Class& Constructors() {
     SetConstructorOverloads(OverloadsFor(static_cast<ArgLists*>(nullptr)...), int(sizeof...(ArgLists)));
+    return *this;
+  }
+  // Class<T>(L, "T").Factory<&MakeT>() with `Pushed MakeT(lua_State*, A...)`: T(a...) from Lua calls MakeT.
+  template <auto F>
+  Class& Factory() {
+    SetConstructor(&detail::Entry<detail::FactoryThunk<F>>);
+    return *this;
+  }
+  // A constructor that checks its own arguments (index 1 is the class table, upvalue 1 the class's name).
+  Class& RawConstructor(lua_CFunction function) {
+    SetConstructor(function);
     return *this;
   }
   // One member function (or a free function taking the object first); several make an overload set.

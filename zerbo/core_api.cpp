@@ -25,6 +25,7 @@
 #include "Vell/VellWindow.h"
 #include "bind.h"
 #include "core_sound.h"
+#include "core_widgets.h"
 #include "os.h"
 #include "replay.h"
 
@@ -248,7 +249,7 @@ bind::Pushed GetStats(lua_State* L) {
   const GlStats gl = GetGlStats();
   SoundManager* sound = GetSoundManager();
   const double lua_kilobytes = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
-  lua_createtable(L, 0, 17);
+  lua_createtable(L, 0, 19);
   auto set = [L](const char* key, double value) {
     lua_pushnumber(L, value);
     lua_setfield(L, -2, key);
@@ -267,6 +268,8 @@ bind::Pushed GetStats(lua_State* L) {
   set("fontatlases", GetNumFontBitmaps());
   set("textrenderers", GetNumTextRenderers());
   set("soundscached", GetSoundCacheSize());
+  set("widgets", GetNumScriptWidgets());
+  set("dialogs", GetNumScriptDialogs());
   // When a sound ends is the sound device's business, not the run's: a replay gets the recorded count.
   set("channelsplaying", TakeRecordedValue(sound ? sound->GetNumPlayingChannels() : 0));
   set("luamemory", lua_kilobytes);

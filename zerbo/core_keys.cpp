@@ -1,12 +1,14 @@
 // core_keys: the key listener that calls UI_Key, both key-name tables, and the key-state and mouse globals.
 #include "core_keys.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 
 #include "Vell/System.h"
 #include "bind.h"
 #include "core.h"
+#include "core_widgets.h"
 #include "debug.h"
 
 // ---- Constants ------------------------------------------------------------------------------------------------
@@ -120,12 +122,34 @@ const KeyState* QueryKeyState(const std::string& name) {
 
 KeyList::KeyList(lua_State* state) : state_(state) { StartListening(); }
 
+bool KeyList::ReachesScripts(const KeyEvent& event, bool taken) {
+  const Key key = event.keys.empty() ? kNoKey : event.keys.front();
+  auto kept = std::find(kept_from_scripts_.begin(), kept_from_scripts_.end(), key);
+  if (event.type == KeyEvent::kRelease) {
+    if (kept == kept_from_scripts_.end()) return true;
+    kept_from_scripts_.erase(kept);
+    return false;
+  }
+  if (event.type == KeyEvent::kPress || event.type == KeyEvent::kDoublePress) {
+    if (taken && kept == kept_from_scripts_.end()) kept_from_scripts_.push_back(key);
+    if (!taken && kept != kept_from_scripts_.end()) kept_from_scripts_.erase(kept);
+    return !taken;
+  }
+  if (event.type == KeyEvent::kRepeat) return !taken && kept == kept_from_scripts_.end();
+  return !taken;
+}
+
 void KeyList::OnKeyEvent(const KeyEvent& event) {
   lua_State* L = state_ ? state_ : GetLuaState();
   if (L == nullptr || AreScriptsHalted()) return;
+  const Input* input = GetInput();
+  const bool taken = (input && input->WasEventTakenByFrames()) || IsScriptDialogOpen();
+  const bool reaches_scripts = ReachesScripts(event, taken);
+  // The widgets' callbacks for what this event (and the text it typed before it) did come first.
+  if (state_ == nullptr) RunWidgetEvents();
+  if (!reaches_scripts) return;
   Key key = event.keys.empty() ? kNoKey : event.keys.front();
   std::string name = GetScriptKeyName(key);
-  const Input* input = GetInput();
   char typed = input ? input->GetAsciiValue(key) : 0;
   std::string character = typed != 0 ? std::string(1, typed) : std::string();
   if (name.empty() && character.empty()) return;

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 #include "Vell/Input.h"
 
@@ -13,17 +14,26 @@
 
 // Listens from construction to destruction; needs the input object. A script error raised from UI_Key saves the
 // script state and stops the engine.
+//
+// The scripts' widgets stand in front of UI_Key: an event a focused widget took (or the window used to move the
+// focus) does not reach it, nor does any key while a script dialog is open. A key's release and repeats go where
+// its press went, so a game sees each key it saw pressed go up again, and none that a widget took.
 class KeyList : public KeyListener {
  public:
   // With no state given, events go to the engine's Lua state as it is when each event arrives (so reloads are
-  // followed); tools and tests may hand their own.
+  // followed), and the widgets' callbacks run before each; tools and tests may hand their own state.
   explicit KeyList(lua_State* state = nullptr);
   ~KeyList() override = default;
 
   void OnKeyEvent(const KeyEvent& event) override;
 
  private:
+  // Whether UI_Key gets the event: where its press went decides for a release.
+  bool ReachesScripts(const KeyEvent& event, bool taken);
+
   lua_State* state_;
+  // Keys whose press did not reach UI_Key and that have not been released since.
+  std::vector<Key> kept_from_scripts_;
 };
 
 // The name UI_Key receives for a key, or "" for a key without one. Joystick keys (of one joystick or of any) are

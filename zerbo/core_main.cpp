@@ -26,6 +26,7 @@
 #include "core_api.h"
 #include "core_keys.h"
 #include "core_sound.h"
+#include "core_widgets.h"
 #include "debug.h"
 #include "error_screen.h"
 #include "game_folder.h"
@@ -95,6 +96,7 @@ EngineRun gRun;
 void ReleaseClosedState() {
   ReleaseScriptTextures();
   StopScriptLoops();
+  ReleaseScriptWidgets();
 }
 
 void CreateLayer() { gLayer = new Layer; }
@@ -175,6 +177,7 @@ void RegisterEngineApi(lua_State* L) {
   RegisterKeyApi(L);
   RegisterSoundApi(L);
   RegisterRecordedClocks(L);
+  RegisterWidgetApi(L);
 }
 
 // ---- Screen size ----------------------------------------------------------------------------------------------

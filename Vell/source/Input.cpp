@@ -568,7 +568,7 @@ void Input::PropagateKeyChange(const Key& key, int kind) {
 void Input::DispatchKeyEvent(const KeyEvent& event) {
   if (event.IsPressOrRepeat())
     keys_pressed_this_frame_.insert(keys_pressed_this_frame_.end(), event.keys.begin(), event.keys.end());
-  window_->HandleKeyEvent(event);
+  event_taken_by_frames_ = window_->HandleKeyEvent(event);
   // A listener may stop listening (itself or another) while hearing the event.
   for (ListId id = listeners_.GetFirst(); id != 0;) {
     ListId next = listeners_.GetNext(id);
@@ -576,6 +576,7 @@ void Input::DispatchKeyEvent(const KeyEvent& event) {
     if (next != 0 && !listeners_.IsValid(next)) break;
     id = next;
   }
+  event_taken_by_frames_ = false;
 }
 
 void Input::UpdateDerivedKeys() {

@@ -225,9 +225,14 @@ void FillRectangle(int x1, int y1, int x2, int y2) {
 
 void RenderTexture(int x1, int y1, int x2, int y2, float tu1, float tv1, float tu2, float tv2, bool clamp,
                    const Texture* texture, const Color& color) {
-  glColor4fv(color.GetData());
+  // Pictures come one after another (a page of icons, the tiles of a tiled frame), so, as for texts, texturing goes
+  // on first and off only when a GL call other than the next picture's comes in, and the wrap modes of a clamped
+  // picture go back to GL_REPEAT the same way: llvmpipe stores its whole fragment state again after each change.
+  // A clamped picture right after a clamped picture of the same texture finds them still clamped.
+  const bool clamped = clamp && TakeClamp(texture->GetGlId());
   SetTexture(texture);
-  if (clamp) {
+  glColor4fv(color.GetData());
+  if (clamp && !clamped) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   }
@@ -244,9 +249,6 @@ void RenderTexture(int x1, int y1, int x2, int y2, float tu1, float tv1, float t
   glTexCoord2f(tu1, tv2);
   glVertex2i(left, bottom + 1);
   glEnd();
-  if (clamp) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
-  glDisable(GL_TEXTURE_2D);
+  if (clamp) RestoreRepeatSoon(texture->GetGlId());
+  DisableTextureSoon();
 }

@@ -31,8 +31,9 @@
 // Every GL function the library and the engine call, so every one is counted (a test checks the sources
 // against this list).
 #define VELL_GL_FUNCTIONS(X)                                                                                      \
-  X(glAccum) X(glAlphaFunc) X(glAreTexturesResident) X(glArrayElement) X(glAttachShader) X(glBegin)             \
-  X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBitmap) X(glBlendFunc) X(glCallList)          \
+  X(glAccum) X(glActiveTexture) X(glAlphaFunc) X(glAreTexturesResident) X(glArrayElement) X(glAttachShader)    \
+  X(glBegin) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBitmap)          \
+  X(glBlendEquation) X(glBlendFunc) X(glCallList)                                                             \
   X(glCallLists) X(glCheckFramebufferStatus) X(glClear) X(glClearAccum) X(glClearColor) X(glClearDepth)         \
   X(glClearIndex) X(glClearStencil) X(glClipPlane) X(glColor3d) X(glColor3dv) X(glColor3f)                      \
   X(glColor4d) X(glColor4dv) X(glColor4fv) X(glColorMask) X(glColorMaterial) X(glColorPointer)                  \
@@ -54,7 +55,7 @@
   X(glIndexPointer) X(glIndexd) X(glIndexdv) X(glInitNames) X(glInterleavedArrays) X(glIsEnabled) X(glIsFramebuffer) X(glIsList)       \
   X(glIsProgram) X(glIsRenderbuffer) X(glIsShader) X(glIsTexture) X(glLightModelf) X(glLightModelfv)            \
   X(glLightf) X(glLightfv) X(glLineStipple) X(glLineWidth) X(glLinkProgram) X(glListBase) X(glLoadIdentity)     \
-  X(glLoadMatrixd) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
+  X(glLoadMatrixd) X(glLoadMatrixf) X(glLoadName) X(glLogicOp) X(glMap1d) X(glMap2d) X(glMapGrid1d) X(glMapGrid2d)               \
   X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixd) X(glNewList) X(glNormal3d) X(glNormal3dv)     \
   X(glNormalPointer) X(glOrtho) X(glPassThrough) X(glPixelMapfv) X(glPixelStoref) X(glPixelStorei)              \
   X(glPixelTransferf) X(glPixelTransferi) X(glPixelZoom) X(glPointSize) X(glPolygonMode) X(glPolygonOffset)    \
@@ -101,6 +102,10 @@ int gResolving = 0;
 
 // DisableTextureSoon was called: GL_TEXTURE_2D goes off before the next call, unless that call enables it.
 bool gTextureOffPending = false;
+// RestoreRepeatSoon was called for this texture, which is still bound: its wrap modes go back to GL_REPEAT before
+// the next call, unless TakeClamp takes them over first.
+bool gRepeatPending = false;
+GLuint gRepeatTexture = 0;
 
 // Levels above this cannot exist for any texture GL accepts, and asking about them would raise a GL error.
 constexpr int kMaxLevels = 16;
@@ -175,6 +180,7 @@ constexpr bool EnablesTexture<&epoxy_glEnable>(GLenum cap) {
 }
 
 void DisablePendingTexture();
+void RestorePendingRepeat();
 
 template <auto* Var, class R, class... A>
 struct Hook<Var, R (*)(A...)> {
@@ -206,6 +212,8 @@ struct Hook<Var, R (*)(A...)> {
 
   static R Call(A... a) {
     if (gResolving > 0) return Direct(a...);
+    if (gRepeatPending) [[unlikely]]
+      RestorePendingRepeat();
     if (gTextureOffPending) [[unlikely]] {
       if (EnablesTexture<Var>(a...))
         gTextureOffPending = false;
@@ -240,6 +248,13 @@ struct Hook<Var, R (*)(A...)> {
 
 // A GL call made for the record itself: not counted, not observed.
 #define DIRECT(name) Hook<&epoxy_##name>::Direct
+
+void RestorePendingRepeat() {
+  gRepeatPending = false;
+  gTotal.calls += 2;
+  DIRECT(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  DIRECT(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
 
 void DisablePendingTexture() {
   gTextureOffPending = false;
@@ -461,6 +476,22 @@ void DisableTextureSoon() {
     glDisable(GL_TEXTURE_2D);
 }
 
+void RestoreRepeatSoon(GLuint texture) {
+  if (gInstalled) {
+    gRepeatPending = true;
+    gRepeatTexture = texture;
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+}
+
+bool TakeClamp(GLuint texture) {
+  if (!gRepeatPending || gRepeatTexture != texture) return false;
+  gRepeatPending = false;
+  return true;
+}
+
 const std::vector<std::string>& GetCountedGlFunctions() {
 #define VELL_NAME(name) #name,
   static const std::vector<std::string> names = {VELL_GL_FUNCTIONS(VELL_NAME)};
@@ -492,6 +523,7 @@ void ForgetGlObjects() {
   gShaders.clear();
   gOpenList = 0;
   gTextureOffPending = false;  // a new context starts with texturing off
+  gRepeatPending = false;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -235,6 +235,7 @@ int VellWindow::Think(int dt) {
   // line that input sent from now on arrives in a later frame and counts.
   if (step.focus_changed)
     LOGF("window: focus changed, %s; this frame's input dropped", is_in_focus_ ? "in focus" : "out of focus");
+  if (after_input_) after_input_();
   // Frame logic or a key handler may have closed the window.
   if (!is_created_) return 0;
 
@@ -425,10 +426,10 @@ FocusFrame* VellWindow::ChooseFocus(FocusFrame* current, const std::vector<Focus
   return current;
 }
 
-void VellWindow::HandleKeyEvent(const KeyEvent& event) {
+bool VellWindow::HandleKeyEvent(const KeyEvent& event) {
   FocusFrame* current = GetCurrentFocus();
-  if (!current) return;
-  if (DeliverKeyEvent(current, event, false)) return;
+  if (!current) return false;
+  if (DeliverKeyEvent(current, event, false)) return true;
   bool is_press = event.type == KeyEvent::kPress || event.type == KeyEvent::kDoublePress;
   bool is_click = is_press && (event.HasKey(kGuiKeyPrimaryClick) || event.HasKey(kGuiKeySecondaryClick));
   auto ring = [current](auto accept) {
@@ -447,7 +448,7 @@ void VellWindow::HandleKeyEvent(const KeyEvent& event) {
       if (magnet != current) {
         SetCurrentFocus(magnet, true);
         DeliverKeyEvent(magnet, event, true);
-        return;
+        return true;
       }
     }
     if (event.IsPressOrRepeat()) {
@@ -463,13 +464,15 @@ void VellWindow::HandleKeyEvent(const KeyEvent& event) {
       if (target != current) {
         SetCurrentFocus(target, true);
         DeliverKeyEvent(target, event, true);
+        return true;
       }
     }
-    return;
+    return false;
   }
 
   int x = input_->GetMouseX(), y = input_->GetMouseY();
   FocusFrame* target = ChooseFocus(current, ring([x, y](FocusFrame* f) { return f->IsPointVisible(x, y); }));
   if (target != current) SetCurrentFocus(target, true);
-  DeliverKeyEvent(target, event, target != current);
+  // A click that only moved the focus was not taken: what lies under the focused frames may still want it.
+  return DeliverKeyEvent(target, event, target != current);
 }

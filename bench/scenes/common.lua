@@ -2,6 +2,11 @@
 -- (not math.random, which differs between the engines), for a 1024 x 768 window.
 local common = {W = 1024, H = 768}
 
+-- How many objects a scene draws: BENCH_COUNT when set, else the scene's own number.
+function common.count(default)
+  return tonumber(os.getenv("BENCH_COUNT")) or default
+end
+
 local seed = 12345
 local function rand()  -- [0, 1)
   seed = (seed * 16807) % 2147483647

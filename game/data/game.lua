@@ -57,16 +57,18 @@ local function fresh()
     paddle = {x = W / 2, w = PADDLE_W, wide_ms = 0},
     balls = {}, bricks = {}, capsules = {}, particles = {},
     entry = nil,       -- on the game-over screen: {rank, name, done} while a high score is being named
+    asking = nil,      -- "quit" while the player is asked whether to leave the game; the rules wait meanwhile
     flash = nil,       -- {text, ms}: a short message at the bottom of the screen
-    settings = {volume = 0.625, music = true},
+    -- volume: the master volume (the - and + keys); music and effects levels in eighths of it (pause window)
+    settings = {volume = 0.625, music = true, music_level = 8, effects_level = 8},
     perfbar = false,
     glow = true,
   }
 end
 
--- The pointer would hide the field in play, where the mouse steers the paddle.
+-- The pointer would hide the field in play, where the mouse steers the paddle; a question needs it.
 local function show_pointer()
-  ShowMouseCursor(G.mode ~= "play")
+  ShowMouseCursor(G.mode ~= "play" or G.asking ~= nil)
 end
 
 local function set_mode(mode)
@@ -424,17 +426,17 @@ function game.update(elapsed_ms)
     G.flash.ms = G.flash.ms - ms
     if G.flash.ms <= 0 then G.flash = nil end
   end
-  if G.mode == "play" then update_play(ms, mouse_x) end
-  if G.mode ~= "paused" then update_particles(ms) end
+  -- While a question is on screen the game stands still; the engine's loop and drawing go on.
+  local frozen = G.asking ~= nil
+  if G.mode == "play" and not frozen then update_play(ms, mouse_x) end
+  if G.mode ~= "paused" and not frozen then update_particles(ms) end
   if G.score ~= score then print("game: score " .. G.score) end
 end
 
--- A typed letter or digit: true when it went into a high-score name.
-function game.type(character)
+-- The high-score name as typed into ui.lua's prompt.
+function game.name_entry(name)
   local e = G.entry
-  if G.mode ~= "over" or not e or e.done then return false end
-  if #e.name < scores.MAX_NAME then e.name = e.name .. character:upper() end
-  return true
+  if G.mode == "over" and e and not e.done then e.name = name:sub(1, scores.MAX_NAME) end
 end
 
 local function go_to_title()
@@ -444,8 +446,27 @@ local function go_to_title()
   print("game: title")
 end
 
+-- Leaving a game asks first (ui.lua shows the question while G.asking is set).
+function game.ask_quit()
+  if G.asking then return end
+  G.asking = "quit"
+  show_pointer()
+  print("game: asking to quit")
+end
+
+function game.answer_quit(yes)
+  G.asking = nil
+  if yes then
+    go_to_title()
+  else
+    show_pointer()
+    print("game: playing on")
+  end
+end
+
 function game.on_action(action)
   local mode = G.mode
+  if G.asking then return end
   if action == "perfbar" then
     G.perfbar = not G.perfbar
     Perfbar_Set(G.perfbar)
@@ -475,7 +496,7 @@ function game.on_action(action)
       set_mode("paused")
       print("game: paused")
     elseif action == "back" then
-      go_to_title()
+      game.ask_quit()
     end
   elseif mode == "paused" then
     if action == "fire" or action == "confirm" then
@@ -483,14 +504,12 @@ function game.on_action(action)
       show_pointer()
       print("game: resumed")
     elseif action == "back" then
-      go_to_title()
+      game.ask_quit()
     end
   elseif mode == "over" then
     local e = G.entry
     if e and not e.done then
-      if action == "erase" then
-        e.name = e.name:sub(1, -2)
-      elseif action == "confirm" then
+      if action == "confirm" then
         save_entry()
       elseif action == "back" then
         go_to_title()

@@ -7,7 +7,9 @@
 --   * the mouse: buttons are keys ("mouse_left"), the position comes from GetMouseX;
 --   * joysticks: the stick, the first hat and the buttons have names too ("joy_left", "joy_hat_left",
 --     "joy_button1"), and a query by such a name reads every joystick at once;
---   * mapping devices to actions in one place, so the rules never ask which key was pressed.
+--   * mapping devices to actions in one place, so the rules never ask which key was pressed;
+--   * keys a focused widget takes (ui.lua: the menu's arrows and Enter, the name prompt's letters) never come
+--     here, so there is no typing to handle: the prompt does it.
 
 local input = {}
 
@@ -31,24 +33,16 @@ local by_character = {
   ["_"] = "volume_down",
   ["="] = "volume_up",
   ["+"] = "volume_up",
-  ["\8"] = "erase",
 }
 
--- The action for a UI_Key event, or nil. Held keys repeat; only erasing and the volume make sense repeated.
+-- The action for a UI_Key event, or nil. Held keys repeat; only the volume makes sense repeated.
 function input.action(name, character, kind)
   if kind == "press" or kind == "press_double" then
     return by_character[character] or by_name[name]
   elseif kind == "press_repeat" then
     local action = by_character[character]
-    if action == "erase" or action == "volume_down" or action == "volume_up" then return action end
+    if action == "volume_down" or action == "volume_up" then return action end
   end
-  return nil
-end
-
--- A letter or digit typed by a press or a repeat (for entering a name), else nil.
-function input.typed(character, kind)
-  if kind ~= "press" and kind ~= "press_double" and kind ~= "press_repeat" then return nil end
-  if #character == 1 and character:match("%w") then return character end
   return nil
 end
 

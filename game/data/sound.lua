@@ -8,22 +8,27 @@
 --     starting it again;
 --   * a looping handle does not survive F12: stage.lua's saving() stops the music and the new scripts start
 --     it again;
---   * with no audio device the same calls work and play nothing, so the game needs no special case.
+--   * with no audio device the same calls work and play nothing, so the game needs no special case;
+--   * a master volume (the - and + keys) with a level for the music and one for the effects under it (the
+--     pause window's sliders).
 
 local sound = {}
 
 local EFFECTS = 0.9  -- effects relative to the volume setting
 local MUSIC = 0.45   -- the music sits under the effects
 
-local settings = {volume = 0.625, music = true}
+local settings = {volume = 0.625, music = true, music_level = 8, effects_level = 8}
 local music_source
+
+-- A level from 0 to 8, as a share of the master volume.
+local function level(which) return (settings[which .. "_level"] or 8) / 8 end
 
 function sound.use(table_of_settings)
   settings = table_of_settings
 end
 
 function sound.play(name, loudness)
-  local v = settings.volume * EFFECTS * (loudness or 1)
+  local v = settings.volume * level("effects") * EFFECTS * (loudness or 1)
   if v > 0 then PlaySound_Core(name, math.min(1, v)) end
 end
 
@@ -36,9 +41,8 @@ end
 
 function sound.start_music()
   sound.stop_music()
-  if settings.music and settings.volume > 0 then
-    music_source = ControlSound_Core("music", settings.volume * MUSIC, true)
-  end
+  local v = settings.volume * level("music") * MUSIC
+  if settings.music and v > 0 then music_source = ControlSound_Core("music", v, true) end
 end
 
 -- Steps of an eighth, from silence to full.
@@ -48,6 +52,13 @@ function sound.change_volume(steps)
   print(string.format("sound: volume %d/8", settings.volume * 8))
   sound.start_music()
   sound.play("blip")
+end
+
+-- which: "music" or "effects"; steps: 0 to 8.
+function sound.set_level(which, steps)
+  settings[which .. "_level"] = math.max(0, math.min(8, steps))
+  print(string.format("sound: %s level %d/8", which, settings[which .. "_level"]))
+  if which == "music" then sound.start_music() else sound.play("blip") end
 end
 
 function sound.toggle_music()

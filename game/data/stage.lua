@@ -2,9 +2,9 @@
 --
 -- What it shows a developer:
 --   * the engine's calls into the scripts: UI_Loop(ms) for logic, render() for drawing, UI_Key(name, char,
---     kind) for key and mouse events; everything else hangs off these three;
+--     kind) for key and mouse events; everything else hangs off these three (and the widgets' callbacks, ui.lua);
 --   * how a game splits into modules: package.path points `require` at "data/", so each file here is one
---     concern (input, sound, text, sprites, the shader glow, high scores, levels, rules, drawing);
+--     concern (input, sound, text, sprites, the shader glow, high scores, levels, rules, drawing, widgets);
 --   * the arguments after the engine's flags (ARGV, set by wrap_init): "noshaders" turns the shader glow off;
 --   * F12: the engine closes Lua and runs these scripts again. The whole game lives in one plain table that
 --     wrap.lua's `saved` carries across (see restored and saving below), so play continues where it was.
@@ -18,6 +18,7 @@ local view = require("view")
 local input = require("input")
 local sound = require("sound")
 local glow = require("glow")
+local ui = require("ui")
 
 local function has_argument(wanted)
   for i = 2, #(ARGV or {}) do
@@ -33,6 +34,7 @@ game.init()
 function UI_Loop(elapsed_ms)
   local scope = Perfbar_Init(0.7, 0.7, 0.1)
   game.update(elapsed_ms)
+  ui.sync(game.state())
   scope:Destroy()
 end
 
@@ -42,8 +44,6 @@ function render()
 end
 
 function UI_Key(name, character, kind)
-  local typed = input.typed(character, kind)
-  if typed and game.type(typed) then return end
   local action = input.action(name, character, kind)
   if action then game.on_action(action) end
 end

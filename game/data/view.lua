@@ -5,7 +5,8 @@
 --   * the order of a frame: the JPEG background, sprites in batches by texture, the glow added over them, then
 --     text on top;
 --   * drawing in window pixels with (0, 0) at the top-left corner, y down, whatever the window's size;
---   * a timing scope of its own on the performance bar (P): Perfbar_Init(r, g, b) ... scope:Destroy().
+--   * a timing scope of its own on the performance bar (P): Perfbar_Init(r, g, b) ... scope:Destroy();
+--   * widgets (ui.lua) are drawn by the engine after render(), over all of this.
 
 local sprites = require("sprites")
 local text = require("text")
@@ -36,7 +37,7 @@ local function help_text()
       k("Arrows, A and D, the mouse or a stick") .. "  move the paddle\n" ..
       k("Space, click or button 1") .. "  launch the ball\n" ..
       k("Enter or button 2") .. "  pause\n" ..
-      k("Escape") .. "  back to the title, then quit\n" ..
+      k("Escape") .. "  back to the title (asks first), then quit\n" ..
       k("-  +") .. "  volume     " .. k("M") .. "  music     " .. k("G") .. "  glow\n" ..
       k("P") .. "  performance bar     " .. k("F12") .. "  reload, keep playing"
 end
@@ -222,11 +223,10 @@ local function draw_title(state)
   text.draw("quit", "Escape quits", W / 2, 705, 0.027, 0.5, 0.6, 0.65, 0.8)
 end
 
+-- The pause window itself is ui.lua's; the engine draws it over this.
 local function draw_paused()
   sprites.rect(0, 0, W, H, 0, 0, 0.05, 0.55)
-  text.draw("paused", "PAUSED", W / 2, 280, 0.1, 0.5, 0.5, 0.9, 1)
-  text.draw("paused hint", "Enter or Space to play on, Escape for the title", W / 2, 390, 0.03, 0.5, 0.85,
-            0.9, 1)
+  text.draw("paused", "PAUSED", W / 2, 130, 0.1, 0.5, 0.5, 0.9, 1)
 end
 
 local function draw_over(state)
@@ -236,11 +236,9 @@ local function draw_over(state)
             0.5, 1, 1, 1)
   local e = state.entry
   if e and not e.done then
+    -- The name goes into ui.lua's prompt, below this line.
     text.draw("entry", "A new high score! Type your name, then press Enter", W / 2, 300, 0.032, 0.5, 1, 0.85,
               0.3)
-    local cursor = math.floor(state.clock / 400) % 2 == 0 and "_" or " "
-    panel(W / 2 - 200, 350, 400, 70, 0.8)
-    text.draw("entry name", e.name .. cursor, W / 2 - 180, 362, 0.05, 0, 1, 1, 1)
   else
     panel(W / 2 - 180, 280, 360, 250, 0.8)
     draw_table(W / 2 - 170, 292, 340)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Records the play session of the shipped game that its replay test and golden pictures use, by playing it with
-# xdotool under a private Xvfb: the title, a new game, three balls lost (the mouse parks the paddle at the left
-# after each launch, after the ball has scored), a high score named ZERBO, a restart, back to the title, quit.
+# xdotool under a private Xvfb: the title, a new game, the pause window (Tab to the music slider and one step
+# down, Tab to the effects slider and one step down, Enter to play on),
+# three balls lost (the mouse parks the paddle at the left after each launch, after the ball has scored), a high
+# score named ZERBO in the name prompt, a restart, Escape answered "No" with the mouse, Escape answered "Yes" with
+# the Y key, back at the title, quit.
 # Run it again when the game changes what these keys do, then remake the goldens (docs/making-a-game.md says how).
 #
 #   tests/golden/record-glowbreak.sh [RECORDING]     # default: tests/golden/glowbreak.rec
@@ -43,11 +46,30 @@ wait_for() {
   exit 1
 }
 xdo() { xdotool search --sync --pid "$engine_pid" --name "Ovrel Tamsk" windowfocus --sync %1 "$@"; }
+# The centre of a button of the last dialog the engine logged ("dialog: yesno open; Yes x y w h; No x y w h").
+dialog_button() {
+  grep -o "dialog: .*" "$log" | tail -n 1 | grep -o "; $1 [0-9]* [0-9]* [0-9]* [0-9]*" |
+    awk '{print $3 + int($5 / 2), $4 + int($6 / 2)}'
+}
 
+# Pauses of a second or more where a golden picture is taken: the first frames are slow, and a loaded machine
+# draws few frames a second.
 wait_for "game: title"
-sleep 1
+sleep 3
 xdo key Return
 wait_for "game: new game"
+sleep 1
+xdo key Return
+wait_for "game: paused"
+sleep 1.5
+xdo key Tab Left
+wait_for "sound: music level 7/8"
+sleep 0.5
+xdo key Tab Left
+wait_for "sound: effects level 7/8"
+sleep 0.5
+xdo key Return
+wait_for "game: resumed"
 sleep 0.5
 for life in 1 2 3; do
   xdo key space
@@ -58,8 +80,8 @@ for life in 1 2 3; do
   sleep 0.3
 done
 wait_for "game: high score, rank 1"
-sleep 0.5
-xdo type --delay 100 zerbo
+sleep 1
+xdo type --delay 200 zerbo
 xdo key Return
 wait_for "saved for ZERBO"
 sleep 1
@@ -70,6 +92,18 @@ xdo key space
 wait_for "game: launch from x" 4
 sleep 0.5
 xdo key Escape
+wait_for "game: asking to quit"
+wait_for "dialog: yesno open"
+sleep 1.5
+read -r x y < <(dialog_button No)
+xdo mousemove --window %1 "$x" "$y" click 1
+wait_for "game: playing on"
+sleep 0.5
+xdo key Escape
+wait_for "game: asking to quit" 2
+wait_for "dialog: yesno open" 2
+sleep 0.5
+xdo key y
 wait_for "game: title" 2
 sleep 0.5
 xdo key Escape || true

@@ -283,6 +283,10 @@ class Input {
   bool IsMouseCursorVisible() const { return cursor_visible_; }
   float GetMouseSensitivity() const { return mouse_sensitivity_; }
   void SetMouseSensitivity(float sensitivity) { mouse_sensitivity_ = sensitivity; }
+  // While key listeners hear an event: whether the window's focused frames took it (a frame handled it, or the
+  // window moved the focus with it). Listeners that stand behind the frames, as a game's own key handler does,
+  // leave such events alone.
+  bool WasEventTakenByFrames() const { return event_taken_by_frames_; }
   bool IsNumLockOn() const { return num_lock_; }
   bool IsCapsLockOn() const { return caps_lock_; }
   int GetNumJoysticks() const { return num_joysticks_; }
@@ -326,6 +330,7 @@ class Input {
   float mouse_sensitivity_ = 1.0f;
   int mouse_x_ = 0, mouse_y_ = 0;
   int mouse_dx_ = 0, mouse_dy_ = 0;
+  bool event_taken_by_frames_ = false;
   bool cursor_visible_ = true;
   bool cursor_shown_ = true;
   int num_joysticks_ = 0;

@@ -172,6 +172,11 @@ void SetTexture(const Texture* texture);  // enables GL_TEXTURE_2D; the caller d
 // anew (tens of kB, copied) for the first draw after each change. Nothing can see the difference, since GL state
 // is seen only through GL calls. Without the statistics hooks it disables at once.
 void DisableTextureSoon();
+// The same for the wrap modes a clamped picture set on the bound texture (of that GL name): both go back to
+// GL_REPEAT as the next GL call comes in, unless TakeClamp with the same texture comes first, which cancels that
+// and returns true, the modes being still GL_CLAMP. Without the statistics hooks it restores at once.
+void RestoreRepeatSoon(GLuint texture);
+bool TakeClamp(GLuint texture);
 void DrawRectangle(int x1, int y1, int x2, int y2);
 void DrawLine(int x1, int y1, int x2, int y2);
 void FillRectangle(int x1, int y1, int x2, int y2);

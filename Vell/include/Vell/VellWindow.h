@@ -79,6 +79,9 @@ class VellWindow {
   void RunBeforeNextSwap(std::function<void()> action);
   // Not owned; null (the default) applies every step as gathered.
   void SetStepTap(WindowStepTap* tap) { step_tap_ = tap; }
+  // Runs in every step once its input is handled (the key events have reached the frames and the listeners),
+  // before the frames are laid out and drawn: what it changes shows in the frame drawn in that step.
+  void SetAfterInput(std::function<void()> action) { after_input_ = std::move(action); }
   Input* GetInput() const { return input_; }
   // The open system window, for the platform layer and tests; null while closed.
   OsWindowData* GetOsData() const { return os_data_; }
@@ -111,8 +114,9 @@ class VellWindow {
   int GetNumFocusLayers() const { return (int)focus_stack_.size(); }
   void SetFocusPredecessor(FocusFrame* base, FocusFrame* predecessor);
   void SetFocusSuccessor(FocusFrame* base, FocusFrame* successor);
-  // Every key event of the input object comes here first.
-  void HandleKeyEvent(const KeyEvent& event);
+  // Every key event of the input object comes here first. True when the event was taken: a focused frame
+  // handled it, or it moved the focus (a hot key's magnet, the select-next and select-previous keys).
+  bool HandleKeyEvent(const KeyEvent& event);
   bool IsResolvingPings() const { return is_resolving_pings_; }
   // Resolves the pending pings of this window's frames; part of every step.
   void ResolvePings();
@@ -146,5 +150,6 @@ class VellWindow {
   TableauFrame* root_;
   Input* input_;
   WindowStepTap* step_tap_ = nullptr;
+  std::function<void()> after_input_;
   WindowStepInput step_;  // kept between steps to reuse its storage
 };

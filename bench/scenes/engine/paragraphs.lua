@@ -1,7 +1,7 @@
 -- 200 paragraphs of marked-up text (colour tags), word-wrapped to 300 pixels and centred, drawn every frame.
 local W, H = COMMON.W, COMMON.H
 local TAG = "\1"
-local paragraphs = COMMON.paragraphs(200, 300)
+local paragraphs = COMMON.paragraphs(COMMON.count(200), 300)
 local frames = {}
 for i, p in ipairs(paragraphs) do
   local parts = {}

@@ -1,5 +1,5 @@
 -- 10,000 coloured 8 x 8 squares, drawn by the script through the gl table.
-local squares = COMMON.squares(10000, 8)
+local squares = COMMON.squares(COMMON.count(10000), 8)
 local Begin, End, Color, Vertex = gl.Begin, gl.End, gl.Color, gl.Vertex
 
 local function draw()

@@ -1,5 +1,5 @@
 -- 10,000 textured 24 x 24 sprites from one texture, drawn by the script through the gl table.
-local sprites = COMMON.squares(10000, 24)
+local sprites = COMMON.squares(COMMON.count(10000), 24)
 local texture = Texture("sprite")
 local u, v = 24 / texture:GetInternalWidth(), 24 / texture:GetInternalHeight()
 local Begin, End, Color, Vertex, TexCoord = gl.Begin, gl.End, gl.Color, gl.Vertex, gl.TexCoord

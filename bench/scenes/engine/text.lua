@@ -1,6 +1,6 @@
 -- 1,000 one-line text frames, each placed, sized and drawn every frame.
 local W, H = COMMON.W, COMMON.H
-local strings = COMMON.strings(1000)
+local strings = COMMON.strings(COMMON.count(1000))
 local frames = {}
 for i, s in ipairs(strings) do
   frames[i] = TextFrame_Make(s[1])

@@ -1,5 +1,5 @@
 -- 200 paragraphs of coloured text, wrapped to 300 pixels and centred, printed every frame.
-local paragraphs = COMMON.paragraphs(200, 300)
+local paragraphs = COMMON.paragraphs(COMMON.count(200), 300)
 local texts = {}
 local printf = love.graphics.printf
 

@@ -1,5 +1,5 @@
 -- 10,000 coloured 8 x 8 squares.
-local squares = COMMON.squares(10000, 8)
+local squares = COMMON.squares(COMMON.count(10000), 8)
 local setColor, rectangle = love.graphics.setColor, love.graphics.rectangle
 
 local function draw()

@@ -1,5 +1,5 @@
 -- 10,000 textured 24 x 24 sprites from one image.
-local sprites = COMMON.squares(10000, 24)
+local sprites = COMMON.squares(COMMON.count(10000), 24)
 local image
 local drawImage = love.graphics.draw
 

@@ -1,5 +1,5 @@
 -- 1,000 one-line strings printed every frame, in the engine's font at the engine's size.
-local strings = COMMON.strings(1000)
+local strings = COMMON.strings(COMMON.count(1000))
 local print = love.graphics.print
 
 local function load()

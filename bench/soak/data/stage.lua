@@ -1,7 +1,9 @@
 -- Soak fixture for bench/soak.sh: every frame it draws text frames, a loaded texture, script-owned textures
 -- and display lists, and a shader's output into a framebuffer that is then drawn to the screen; it plays
--- sounds, answers keys and the mouse, and makes and drops GL holders. After each load it reports, once the
--- first full frame is done, one "soak: loaded N" line with GetStats() so the driver can sample.
+-- sounds, answers keys and the mouse, and makes and drops GL holders. Each load shows a window of widgets and a
+-- scrolling text, makes and drops more widgets, and opens a dialog that the reload closes. After each load it
+-- reports, once the first full frame is done, one "soak: loaded N" line with GetStats() so the driver can
+-- sample. Keys and clicks are counted from the key states: the dialog keeps them from UI_Key.
 local W, H = GetScreenX(), GetScreenY()
 -- The counts cross each reload in the shipped layer's `saved` table, restored after this file runs.
 local totals = {loads = 1, keys = 0, clicks = 0}
@@ -73,8 +75,22 @@ gl.FramebufferRenderbuffer("FRAMEBUFFER", "DEPTH_ATTACHMENT", "RENDERBUFFER", de
 local complete = gl.CheckFramebufferStatus("FRAMEBUFFER")
 gl.BindFramebuffer("FRAMEBUFFER", 0)
 if complete ~= "FRAMEBUFFER_COMPLETE" then print("soak: framebuffer " .. complete) end
+-- Alive for the whole load: the shaders and the depth buffer are not used again by name, and a collector that
+-- freed them early (it runs faster or slower with what the frames allocate) would change the counts.
+soak_kept = {vertex, fragment, depth}
 
 local loop = ControlSound_Core("tone", 0.25, true)
+
+-- Widgets: a window in the corner, a scrolling text, and (at the third frame) a dialog left open.
+local slider = Slider_Make(110, 10, function() end)
+local window = Window_Make("Soak", Column_Make(
+  Label_Make("\1B\1widgets\1/B\1 " .. totals.loads), slider, StringPrompt_Make("name", 10, function() end),
+  IntegerPrompt_Make(5, 0, 99, function() end), Menu_Make({"one", "two", "three"}, 3, function() end),
+  Row_Make(Button_Make("OK", function() end), Button_Make("Cancel", function() end))))
+window:SetTextSize(0.02)
+window:SetColors{interior = {0.2, 0.2, 0.3}, text = {1, 1, 1}}
+window:Show(0.85, 0.8)
+ScrollingText_Make(string.rep("soak text ", 80), 0.2, 0.15):Show(0.85, 0.2)
 
 local function stats_line()
   local s = GetStats()
@@ -96,25 +112,32 @@ function UI_Loop(ms)
   gl.BindTexture("TEXTURE_2D", 0)
   local scratch_list = GlListID()
   gl.NewList(scratch_list:get(), "COMPILE") gl.EndList()
+  -- Widgets made and dropped every frame: the collector destroys them.
+  Row_Make(Button_Make("scratch", function() end), Label_Make("scratch"))
+  slider:SetPosition(frames_since_load % 100)
   if frames_since_load % 30 == 0 then PlaySound_Core("tone", 0.5) end
+  for _, key in ipairs({"a", "s", "d"}) do
+    if WasKeyPressed_Frame(key) then totals.keys = totals.keys + 1 end
+  end
+  if WasKeyPressed_Frame("mouse_left") then totals.clicks = totals.clicks + 1 end
+  if WasKeyPressed_Frame("escape") then
+    loop:Stop()
+    print("soak: exit " .. stats_line())
+    TriggerExit()
+  end
+  if frames_since_load == 2 then Dialog_Show("okaycancel", "Soaking", function() end) end
   if frames_since_load == 3 then
-    -- The script heap is compared across reloads: what the collector has not reached yet is not kept.
-    collectgarbage("collect")
+    -- The dropped widgets are counted only once they are gone, whenever the step collector would free them, and
+    -- the script heap is compared across reloads: what the collector has not reached yet is not kept.
+    collectgarbage()
+    collectgarbage()
     print("soak: loaded " .. totals.loads .. " keys=" .. totals.keys .. " clicks=" .. totals.clicks .. " " ..
           stats_line())
   end
 end
 
-function UI_Key(name, character, kind)
-  if kind == "press" or kind == "press_double" then
-    if name == "mouse_left" then totals.clicks = totals.clicks + 1 else totals.keys = totals.keys + 1 end
-    if name == "escape" then
-      loop:Stop()
-      print("soak: exit " .. stats_line())
-      TriggerExit()
-    end
-  end
-end
+-- A dialog is open for most of each load, so UI_Key hears nothing then: the keys are read in UI_Loop.
+function UI_Key(name, character, kind) end
 
 local function draw_quad(x, y, w, h, u, v)
   gl.Begin("QUADS")
