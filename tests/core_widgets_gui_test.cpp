@@ -64,9 +64,7 @@ class WidgetRun : public EngineRun {
   explicit WidgetRun(const std::string& stage) { Standard(kPrelude + stage); }
   // Waits for a message; the run's log on failure.
   void Expect(const std::string& text, size_t count = 1) {
-    auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (Messages(Log(), text).size() < count && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForLog([&](const std::string& log) { return Messages(log, text).size() >= count; });
     ASSERT_GE(Messages(Log(), text).size(), count) << text << "\n" << Log();
   }
   void Click(const Rect& r, const std::string& button = "1") {
@@ -144,13 +142,12 @@ TEST(Widgets, ArrowKeysAndADragMoveTheSlider) {
                "sleep", "0.1", "mousemove", "--window", "%1", std::to_string(grab_x + 60), std::to_string(y),
                "sleep", "0.1", "mousemove", "--window", "%1", std::to_string(grab_x + 120), std::to_string(y),
                "sleep", "0.2", "mouseup", "1"});
-  auto deadline = std::chrono::steady_clock::now() + kTimeout;
   int last = 0;
-  while (last < 30 && std::chrono::steady_clock::now() < deadline) {
-    std::vector<std::string> moved = Lines(run.Log(), "moved ");
+  run.WaitForLog([&](const std::string& log) {
+    std::vector<std::string> moved = Lines(log, "moved ");
     if (!moved.empty()) last = std::atoi(moved.back().c_str() + 6);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return last >= 30;
+  });
   EXPECT_GE(last, 30) << run.Log();
   EXPECT_LE(last, 100) << run.Log();
   run.Quit();
