@@ -163,7 +163,9 @@ median_growth() {
     'BEGIN {printf "%d %d %d", a, b, b - a}'
 }
 
-xdotool key Escape
+# The engine may close its window before xdotool sends the key's release: then xdotool fails, and the engine's
+# exit below is what counts.
+xdotool key Escape || true
 for _ in $(seq 600); do alive || break; sleep 0.05; done
 alive && fail "the engine did not exit after Escape"
 wait "$engine_pid" && code=0 || code=$?
