@@ -3,6 +3,7 @@
 # without, 1024 x 768, vertical sync off, with the performance bar's figures (milliseconds per frame of each
 # scope). Under a private Xvfb when no display is set; an empty configuration directory and no sound device, so
 # runs compare. Build first: ninja -C build/release game_fps_bench
+# GAME_DIR runs another copy of the game folder (game/ by default), for example with other settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=${1:-build/release/bench/game_fps_bench}
@@ -20,6 +21,6 @@ if [[ -z "${DISPLAY:-}" ]]; then
   zerbo_start_xvfb
 fi
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=nosuchbackend XDG_CONFIG_HOME="$config"
-export ZERBO_GAME_DIR="$PWD/game"
+export ZERBO_GAME_DIR="${GAME_DIR:-$PWD/game}"
 # The engine logs every line to stderr; only the benchmark table goes to stdout.
 "$bench" 2>/dev/null
