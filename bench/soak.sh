@@ -160,7 +160,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR
 median_growth() {
   local -n values=$1
   awk -v a="$(median "${values[@]:warmup-20:20}")" -v b="$(median "${values[@]: -20}")" \
-    'BEGIN {printf "%d %d %d", a, b, b - a}'
+    'BEGIN {printf "%d %d %d\n", a, b, b - a}'
 }
 
 # The engine may close its window before xdotool sends the key's release: then xdotool fails, and the engine's

@@ -1,6 +1,6 @@
 // The sanitizer build's exit leak check sees the GL objects and contexts our code leaves undeleted: a program
-// that leaves a texture, a display list, a shader or a context fails it, the report naming the call that made
-// the object; the same program freeing everything passes. (Built only with -DZERBO_SANITIZE=ON.)
+// that leaves a texture, a display list, a shader or a context fails it, the report naming the function that
+// made the object; the same program freeing everything passes. (Built only with -DZERBO_SANITIZE=ON.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,12 +23,12 @@ int RunLeaking(const std::string& leak, std::string* output) {
 TEST(LeakCheck, EachKindOfGlObjectLeftUndeletedFailsTheCheck) {
   const struct {
     const char* leak;
-    const char* made_by;  // a frame of the reported stack
+    const char* made_by;  // a frame of the reported stack: the helper's function that made the object
   } cases[] = {
-      {"texture", "glGenTextures"},
-      {"list", "glGenLists"},
-      {"shader", "glCreateShader"},
-      {"context", "SDL_GL_CreateContext"},
+      {"texture", "MakeTexture"},
+      {"list", "MakeList"},
+      {"shader", "MakeShader"},
+      {"context", "MakeContext"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.leak);

@@ -11,6 +11,38 @@
 #include "Vell/System.h"
 #include "Vell/VellWindow.h"
 
+namespace {
+
+// Each object is made in a function of its own, so that the leak report's stack names what made it.
+[[gnu::noinline]] GLuint MakeTexture() {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+[[gnu::noinline]] GLuint MakeList() {
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glEndList();
+  return list;
+}
+
+[[gnu::noinline]] GLuint MakeShader() { return glCreateShader(GL_VERTEX_SHADER); }
+
+// One more context on the same window, as code that re-creates a context would make; the first stays current.
+[[gnu::noinline]] SDL_GLContext MakeContext() {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext main_context = SDL_GL_GetCurrentContext();
+  SDL_GLContext other = SDL_GL_CreateContext(window);
+  SDL_GL_MakeCurrent(window, main_context);
+  return other;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string leak = argc > 1 ? argv[1] : "none";
   if (leak != "none" && leak != "texture" && leak != "list" && leak != "shader" && leak != "context") {
@@ -19,20 +51,10 @@ int main(int argc, char** argv) {
   }
   System::Init();
   if (!GetWindow()->Create(64, 64, false, WindowSettings())) return 2;
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  glEndList();
-  const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-  // One more context on the same window, as code that re-creates a context would make.
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext main_context = SDL_GL_GetCurrentContext();
-  SDL_GLContext other = SDL_GL_CreateContext(window);
-  SDL_GL_MakeCurrent(window, main_context);
+  GLuint texture = MakeTexture();
+  const GLuint list = MakeList();
+  const GLuint shader = MakeShader();
+  SDL_GLContext other = MakeContext();
   if (!other) return 2;
 
   if (leak != "texture") glDeleteTextures(1, &texture);

@@ -13,7 +13,9 @@ local self_test_leak_kb = tonumber(os.getenv("SOAK_SELF_TEST_LEAK_KB") or "0") o
 local function leak()
   if self_test_leak_kb <= 0 then return end
   totals.ballast = totals.ballast or {}
-  totals.ballast[#totals.ballast + 1] = string.rep(string.char(65 + totals.loads % 26), self_test_leak_kb * 1024)
+  -- Each string different (equal strings are kept once).
+  totals.ballast[#totals.ballast + 1] = string.format("%08d", totals.loads) ..
+                                        string.rep("x", self_test_leak_kb * 1024 - 8)
 end
 leak()
 function restored(state)
