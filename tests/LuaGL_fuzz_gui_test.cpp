@@ -157,8 +157,13 @@ TEST_F(LuaGlFixture, RandomCallsNeverCorruptMemoryNorHoldTheFrame) {
   EXPECT_GT(made, 0);
   EXPECT_GT(failed, 0);        // wrong kinds were met
   EXPECT_LT(failed, made);     // and right ones too
-  // No call holds the frame (a range walked name by name once took 13 s).
+  // No call holds the frame (a range walked name by name once took 13 s); the sanitizer build runs a few times
+  // slower (1.3 s measured for the longest call there).
+#ifdef __SANITIZE_ADDRESS__
+  EXPECT_LT(longest_ms, 4000) << longest_call;
+#else
   EXPECT_LT(longest_ms, 1000) << longest_call;
+#endif
   RecordProperty("longest_call", longest_call + ": " + std::to_string(longest_ms) + " ms");
   glFinish();
 #ifndef __SANITIZE_ADDRESS__

@@ -12,11 +12,12 @@ namespace {
 
 const std::string kProgram = ZERBO_TEST_HELPERS "/gl_leak";
 
-// The program's run with the leak check on, whatever the environment says.
+// The program's run with the leak check and the GL objects' witnesses on, whatever the environment says.
 int RunLeaking(const std::string& leak, std::string* output) {
   const char* options = std::getenv("ASAN_OPTIONS");
   std::string asan = (options ? std::string(options) + ":" : "") + "detect_leaks=1";
-  return test_support::RunProgram({kProgram, leak}, output, {{"ASAN_OPTIONS", asan}}, test_support::kDeadline,
+  return test_support::RunProgram({kProgram, leak}, output,
+                                  {{"ASAN_OPTIONS", asan}, {"ZERBO_GL_WITNESSES", "1"}}, test_support::kDeadline,
                                   true);
 }
 

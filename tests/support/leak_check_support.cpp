@@ -12,7 +12,7 @@
 // - Two libraries keep blocks for good inside one call of ours each; the leak checker is told not to count what
 //   this thread allocates during that call (__lsan_disable), so no suppression has to name a whole library (the
 //   GL driver and libdbus are stripped and built without frame pointers, so their stacks name nothing else):
-//   - SDL's video start-up opens a D-Bus connection, and libdbus keeps a 1 kB buffer from its set-up that even
+//   - SDL's video and joystick start-ups open a D-Bus connection, and libdbus keeps a 1 kB buffer from its set-up that even
 //     dbus_shutdown does not free;
 //   - Mesa 22.3's software driver allocates the buffers of its hardware selection path at a context's first
 //     draw in selection or feedback mode, and one block more at its first switch from selection to feedback,
@@ -94,8 +94,7 @@ void PrimeSelectionPath() {
 
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
   static auto next = Next<int (*)(Uint32)>("SDL_InitSubSystem");
-  if (!(flags & SDL_INIT_VIDEO)) return next(flags);
-  NotCounted not_counted;  // libdbus's buffer, see above
+  NotCounted not_counted;  // libdbus's buffer, see above (the joystick subsystem opens D-Bus too)
   return next(flags);
 }
 
