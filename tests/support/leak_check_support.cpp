@@ -23,6 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -51,8 +52,14 @@ std::map<SDL_GLContext, uintptr_t>& ContextWitnesses() {
   return *witnesses;
 }
 
+// Like the library's witnesses of GL objects, only where ZERBO_GL_WITNESSES=1 asks, for now: a death test's
+// child, for one, ends without deleting its context.
 [[gnu::noinline]] void WitnessContext(SDL_GLContext context) {
-  ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
+  static const bool wanted = [] {
+    const char* value = getenv("ZERBO_GL_WITNESSES");
+    return value && std::string(value) == "1";
+  }();
+  if (wanted) ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
 }
 
 // Makes the driver's first draws in feedback and selection mode and its first switch from one to the other,
