@@ -15,8 +15,9 @@
 #   time before the baseline (defaults 150 and 70: the engine's bounded buffers, the 10,000-line log history and
 #   the last 60 seconds of the replay recording, fill over the first 125 reloads of this stage and the first
 #   minute, and are not growth),
-#   SOAK_LEAK_KB the per-reload leak that must fail (default 2): over N compared reloads the resident memory and
-#   the script heap may each grow by half of what it would leave, SOAK_LEAK_KB * N / 2 kB,
+#   SOAK_LEAK_KB the per-reload leak that must fail (default 2): over N compared reloads the heap in use and the
+#   script heap may each grow by half of what it would leave, SOAK_LEAK_KB * N / 2 kB, the resident memory by
+#   all of it but at least SOAK_RSS_FLOOR_KB (default 1024),
 #   SOAK_SELF_TEST_LEAK_KB makes the stage itself keep that many kB more in its saved state at every reload (to
 #   see the check fail), SOAK_LOG keeps the engine's log there, SOAK_SAMPLES writes every sample there (reload,
 #   resident kB, script heap kB).
@@ -179,9 +180,14 @@ varying=' keys clicks drawcalls glcalls channelsplaying luamemory heapmemory '
 counts() { tr ' ' '\n' <<<"$1" | while IFS='=' read -r k v; do [[ "$varying" == *" $k "* ]] || echo "$k=$v"; done; }
 # The reloads between the two medians, and what a leak of leak_kb per reload would leave over them: the heap and
 # the script heap fail at half of it, the resident memory (which spreads more, and holds what the allocator
-# keeps) at all of it.
+# keeps) at all of it, but at no less than a floor: it also holds heap pages the allocator keeps partly used,
+# and with this stage's widgets made and dropped every frame those settle only after some 500 reloads (about
+# 0.5 MB more by then, flat after). The heap in use is the exact check of a leak.
 compared=$((reloads - warmup))
 limit_kb=$((leak_kb * compared / 2))
+rss_limit_kb=$((2 * limit_kb))
+rss_floor_kb=${SOAK_RSS_FLOOR_KB:-1024}
+((rss_limit_kb < rss_floor_kb)) && rss_limit_kb=$rss_floor_kb
 read -r baseline_rss final_rss growth < <(median_growth samples)
 read -r baseline_heap final_heap heap_growth < <(median_growth heap_samples)
 read -r baseline_lua final_lua lua_growth < <(median_growth lua_samples)
@@ -194,7 +200,7 @@ echo "soak: heap in use (median of twenty reloads) after warm-up ${baseline_heap
 echo "soak: script heap after warm-up ${baseline_lua} kB, at the end ${final_lua} kB, growth ${lua_growth} kB" \
   "(limit ${limit_kb} kB)"
 echo "soak: resident after warm-up ${baseline_rss} kB, at the end ${final_rss} kB, growth ${growth} kB (limit" \
-  "$((2 * limit_kb)) kB); single samples from ${lowest} to ${highest} kB"
+  "${rss_limit_kb} kB); single samples from ${lowest} to ${highest} kB"
 echo "soak: stats after warm-up: $baseline_stats"
 echo "soak: stats at the end:    $final_stats"
 status=0
@@ -218,7 +224,7 @@ if ((lua_growth > limit_kb)); then
   echo "soak: FAILED: the script heap grew by ${lua_growth} kB" >&2
   status=1
 fi
-if ((growth > 2 * limit_kb)); then
+if ((growth > rss_limit_kb)); then
   echo "soak: FAILED: resident memory grew by ${growth} kB" >&2
   status=1
 fi
