@@ -95,12 +95,7 @@ void ResetDrawingState(int width, int height, int draw_buffer) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glTranslatef(-1, 1, -1);
-  glScalef(2.0f / float(width), -2.0f / float(height), 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  LoadWindowPixelMatrices(width, height);
 }
 
 }  // namespace

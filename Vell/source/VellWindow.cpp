@@ -171,6 +171,15 @@ void SetWindowGlDefaults(int width, int height) {
   glViewport(0, 0, width, height);
 }
 
+void LoadWindowPixelMatrices(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glTranslatef(-1, 1, -1);
+  glScalef(2.0f / float(width), -2.0f / float(height), 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 void VellWindow::SetTitle(const std::string& title) {
   if (title != title_ && os_data_) OsSetTitle(os_data_, title);
   title_ = title;
@@ -255,13 +264,7 @@ int VellWindow::Think(int dt) {
 
 void VellWindow::DrawFrame() {
   glClear(GL_COLOR_BUFFER_BIT | (settings_.stencil_bits > 0 ? GL_STENCIL_BUFFER_BIT : 0));
-  // Window pixels: (0, 0) is the top-left corner and y grows downwards.
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glTranslatef(-1, 1, -1);
-  glScalef(2.0f / width_, -2.0f / height_, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  LoadWindowPixelMatrices(width_, height_);
   root_->Render();
 }
 

@@ -46,6 +46,10 @@ void ChooseValidSize(const WindowSettings& settings, int* width, int* height);
 // The GL state every new window context starts from, with a viewport of the given size.
 void SetWindowGlDefaults(int width, int height);
 
+// Projection and modelview matrices for drawing in window pixels: (0, 0) is the top-left corner and y grows
+// downwards. Leaves the matrix mode at GL_MODELVIEW.
+void LoadWindowPixelMatrices(int width, int height);
+
 class VellWindow {
  public:
   VellWindow();
