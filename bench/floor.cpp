@@ -7,8 +7,9 @@
 // threads) over BENCH_MS, as the engine's and the peer's harnesses do. Run in a folder holding sprite.png and
 // pallit.ttf.
 //
-//   floor <empty|quads|sprites|text|paragraphs|pictures> [--count=N] [--array] [--depth-bits=N]
-//   (the count is BENCH_COUNT when not given, else the scene's own)
+//   floor <empty|quads|sprites|text|paragraphs|pictures> [--count=N] [--array] [--depth-bits=N] [--frames=N]
+//   (the count is BENCH_COUNT when not given, else the scene's own; --frames ends the run after N frames shown,
+//   as the engine's flag does, for counting instructions per frame under valgrind)
 #include <SDL.h>
 #include <GL/gl.h>
 #include <ft2build.h>
@@ -357,16 +358,17 @@ double EnvMs(const char* name, double fallback) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: floor <empty|quads|sprites|text|paragraphs|pictures> [--count=N] [--array] "
-                         "[--depth-bits=N]\n");
+                         "[--depth-bits=N] [--frames=N]\n");
     return 2;
   }
   const std::string scene = argv[1];
-  int count = -1, depth_bits = 16;
+  int count = -1, depth_bits = 16, frame_limit = -1;
   bool array = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.rfind("--count=", 0) == 0) count = std::atoi(arg.c_str() + 8);
     else if (arg.rfind("--depth-bits=", 0) == 0) depth_bits = std::atoi(arg.c_str() + 13);
+    else if (arg.rfind("--frames=", 0) == 0) frame_limit = std::atoi(arg.c_str() + 9);
     else if (arg == "--array") array = true;
     else {
       std::fprintf(stderr, "floor: unknown argument %s\n", arg.c_str());
@@ -438,7 +440,7 @@ int main(int argc, char** argv) {
   std::clock_t cpu_start = 0;
   int frames = 0;
   bool shown = false;
-  for (;;) {
+  for (int shown_frames = 0; frame_limit < 0 || shown_frames < frame_limit; ++shown_frames) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
       if (event.type == SDL_QUIT) return 0;

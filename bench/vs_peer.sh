@@ -61,21 +61,9 @@ zerbo_start_xvfb --screen=1024x768x24 || exit 1
 # Software GL for all (the starter sets it); vblank_mode=0 turns Mesa's vertical sync off for all.
 export vblank_mode=0
 
-# One runtime folder per scene and runner. The engine gets the shipped script layer and font.
-scenes_dir=$root/bench/scenes
-for scene in "${scenes[@]}"; do
-  e=$work/engine-$scene
-  mkdir -p "$e/data" "$e/zerbo"
-  cp "$root/game/zerbo/wrap.lua" "$e/zerbo/"
-  cp "$root/game/pallit.ttf" "$scenes_dir/sprite.png" "$e/"
-  cp "$scenes_dir/engine/stage.lua" "$scenes_dir/common.lua" "$scenes_dir/sprite.png" "$e/data/"
-  [[ -f "$scenes_dir/engine/$scene.lua" ]] && cp "$scenes_dir/engine/$scene.lua" "$e/data/scene.lua"
-  p=$work/peer-$scene
-  mkdir -p "$p"
-  cp "$scenes_dir/peer/main.lua" "$scenes_dir/peer/conf.lua" "$scenes_dir/common.lua" "$scenes_dir/sprite.png" "$p/"
-  cp "$root/game/pallit.ttf" "$p/"
-  cp "$scenes_dir/peer/$scene.lua" "$p/scene.lua"
-done
+# shellcheck source=scenes/folders.sh
+source "$root/bench/scenes/folders.sh"
+zerbo_scene_folders "$root" "$work" "${scenes[@]}"
 
 # Runs one measurement and sets result to "fps startup_ms peak_kb cpu_ms" (fps 0 when the run printed none).
 run_one() {
