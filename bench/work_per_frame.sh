@@ -13,6 +13,8 @@
 #   SCENES="empty quads"         a subset of: empty quads sprites text paragraphs (quads by default)
 #   COUNTS="1000 10000 100000"   objects per scene (1000 by default)
 #   DEPTHS="0 16"                depth buffer bits of both windows (0 by default)
+#   FRAMES="10 30"               the two frame counts N and M (by default from the count: 30 to 80 frames for
+#                                1,000 quads, 5 to 8 for 100,000)
 #   BUILD=build/release          where ovrel and bench/floor are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,7 +77,10 @@ per_frame() {  # dir count program args...
   local dir=$1 count=$2 n m a b
   shift 2
   n=$((5 + 20000 / count))
+  ((n > 30)) && n=30
   m=$((n + 3 + 50000 / count))
+  ((m > n + 50)) && m=$((n + 50))
+  if [[ -n "${FRAMES:-}" ]]; then read -r n m <<<"$FRAMES"; fi
   count_run "$dir" "$n" "$@" >"$work/n" &  # the two runs side by side: the counts do not mind
   b=$(count_run "$dir" "$m" "$@")
   wait
