@@ -52,14 +52,14 @@ std::map<SDL_GLContext, uintptr_t>& ContextWitnesses() {
   return *witnesses;
 }
 
-// Like the library's witnesses of GL objects, only where ZERBO_GL_WITNESSES=1 asks, for now: a death test's
-// child, for one, ends without deleting its context.
+// Like the library's witnesses of GL objects: on unless ZERBO_GL_WITNESSES=0.
+bool gContextWitnessesOn = [] {
+  const char* value = getenv("ZERBO_GL_WITNESSES");
+  return !(value && std::string(value) == "0");
+}();
+
 [[gnu::noinline]] void WitnessContext(SDL_GLContext context) {
-  static const bool wanted = [] {
-    const char* value = getenv("ZERBO_GL_WITNESSES");
-    return value && std::string(value) == "1";
-  }();
-  if (wanted) ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
+  if (gContextWitnessesOn) ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
 }
 
 // Makes the driver's first draws in feedback and selection mode and its first switch from one to the other,
@@ -123,6 +123,14 @@ extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
     ContextWitnesses().erase(it);
   }
   next(context);
+}
+
+// A process about to die holding its contexts on purpose (a death test's child) drops their witnesses, and makes
+// no more (tests/support/GlWitnesses.h).
+extern "C" void ZerboDropContextWitnesses() {
+  for (const auto& [context, witness] : ContextWitnesses()) delete reinterpret_cast<ContextWitness*>(~witness);
+  ContextWitnesses().clear();
+  gContextWitnessesOn = false;
 }
 
 // A program may add suppressions for what only it meets by defining this (with a comment saying why).
