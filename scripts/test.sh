@@ -112,8 +112,12 @@ run_tests build/asan 600 -L unit
 # What the leak suppressions swallowed, over every program run (tests/support/sanitizer_run.sh notes it).
 awk '$1 == "run" {runs++}
   $1 == "suppressed" {if (!($5 in n)) kinds++; n[$5] += $3; b[$5] += $4; k = $5 " " $2; if (!(k in seen)) {seen[k] = 1; p[$5] = p[$5] " " $2}}
+  $1 == "checker-crash" {crashes++; crashed = crashed " " $2}
+  /^  / {said[$0] = 1}
   END {printf "== leak check: %d program runs; suppressed:%s\n", runs, kinds ? "" : " nothing"
-       for (t in n) printf "   %s: %d leaks, %d bytes (in%s)\n", t, n[t], b[t], p[t]}' "$ZERBO_LEAK_SUMMARY"
+       for (t in n) printf "   %s: %d leaks, %d bytes (in%s)\n", t, n[t], b[t], p[t]
+       if (crashes) {printf "   the leak checker itself crashed %d times, each run again (in%s); it said:\n", crashes, crashed
+                     for (line in said) print line}}' "$ZERBO_LEAK_SUMMARY"
 rm -f "$ZERBO_LEAK_SUMMARY"
 unset ZERBO_LEAK_SUMMARY
 

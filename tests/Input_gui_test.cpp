@@ -19,6 +19,7 @@
 #include "Vell/VellWindow.h"
 #include "support/ChildProgram.h"
 #include "support/HeldKeys.h"
+#include "support/XdotoolInput.h"
 
 extern char** environ;
 
@@ -63,6 +64,8 @@ class InputWindow : public ::testing::Test {
     title_ = "Input test " + std::to_string(getpid()) + "." + std::to_string(++count);
     System::Init();
     GetWindow()->SetTitle(title_);
+    input_.SetTitle(title_);
+    input_.OnFocused([this] { recorder_.events.clear(); });
   }
   void TearDown() override {
     recorder_.StopListening();
@@ -82,48 +85,14 @@ class InputWindow : public ::testing::Test {
   // Frames until the condition holds, for at most the test deadline.
   template <typename Condition>
   bool FramesUntil(Condition condition) {
-    return test_support::WaitUntil([&] {
-      if (condition()) return true;
-      Frame();
-      return condition();
-    });
+    return input_.StepUntil(condition);
   }
 
-  // Runs xdotool with the arguments once, the window focused first, while frames go on; the window is found by
-  // its title.
-  void Xdotool(std::vector<std::string> args) {
-    Focus();
-    if (HasFatalFailure()) return;
-    Run(args);
-  }
-  void Run(std::vector<std::string> args) {
-    std::vector<std::string> all{"xdotool", "search", "--sync", "--name", title_};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    ASSERT_TRUE(FramesUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) << "xdotool did not finish";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
-  }
-
-  // Gives the window the focus once (again after it lost it) and forgets the events so far: xdotool sets it and
-  // waits until the X server has it, which has sent the window its focus event by then; the next frame takes
-  // that event and drops that frame's input, so input goes after it. Only focusing is tried again.
-  void Focus() {
-    if (focused_ && GetWindow()->IsInFocus()) return;
-    test_support::ReleaseHeldKeys();  // whatever an earlier test left down
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Run({"windowfocus", "--sync", "%1"});
-      Frame();  // the focus event
-      if (FramesUntil([] { return GetWindow()->IsInFocus(); })) break;
-    }
-    ASSERT_TRUE(GetWindow()->IsInFocus()) << "the window never saw the focus";
-    focused_ = true;
-    recorder_.events.clear();
-  }
+  // xdotool through the shared driver (support/XdotoolInput.h), frames going on meanwhile: Xdotool gives the
+  // window the focus first (once, forgetting the events so far), Run does not.
+  void Focus() { input_.Focus(); }
+  void Xdotool(std::vector<std::string> args) { input_.Xdotool(std::move(args)); }
+  void Run(std::vector<std::string> args) { input_.Run(std::move(args)); }
 
   // Whether the recorder saw an event of the key and kind.
   bool Saw(const Key& key, int type) const {
@@ -134,7 +103,7 @@ class InputWindow : public ::testing::Test {
 
   std::string title_;
   Recorder recorder_;
-  bool focused_ = false;
+  test_support::XdotoolInput input_{[this] { Frame(); }};
 };
 
 const Key kA(97, kDeviceKeyboard);

@@ -5,10 +5,6 @@
 #include "LuaGlFixture.h"
 #include "Vell/OpenGl.h"
 
-// The feedback mode read-backs meet the software driver's unfreed select/feedback buffers beyond what the
-// leak-check support's priming of each context covers (not yet understood).
-extern "C" const char* ZerboProgramLeakSuppressions() { return "leak:swrast_dri.so\n"; }
-
 namespace {
 
 using LuaGlFast = LuaGlFixture;

@@ -397,6 +397,7 @@ TEST_F(LuaGlFixture, StateReadBack) {
   EXPECT_EQ(Run("gl.CopyTexImage(0, 'RGBA', 0, 0, 0, 16)"), "");
   glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &w);
   EXPECT_EQ(w, 16);
+  glDeleteTextures(1, &texture1d);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   EXPECT_EQ(Run("gl.Viewport(1, 2, 30, 40)"), "");
@@ -670,6 +671,7 @@ TEST_F(LuaGlFixture, StateReadBack) {
   EXPECT_STREQ(lua_tostring(L, -1), reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   Eval("gl.IsEnabled('CLIP_PLANE2')");
   EXPECT_FALSE(lua_toboolean(L, -1));
+  glDeleteTextures(1, &texture);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -781,6 +783,7 @@ TEST_F(LuaGlFixture, DrawingReadsBackThePixels) {
   ASSERT_EQ(lua_objlen(L, -1), 64u * 64 * 3);
   lua_rawgeti(L, -1, (56 * 64 + 56) * 3 + 3);
   EXPECT_EQ(lua_tonumber(L, -1), 1);
+  glDeleteTextures(1, &texture);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -1106,6 +1109,7 @@ TEST_F(LuaGlFixture, CopiesEvaluatorsListsAndArrayState) {
   Eval("gl.GetPointer('TEXTURE_COORD_ARRAY_POINTER', 6)");
   lua_rawgeti(L, -1, 4);
   EXPECT_EQ(lua_tonumber(L, -1), 1);
+  glDeleteTextures(1, &texture);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -1301,6 +1305,13 @@ TEST_F(LuaGlFixture, ShaderIntoFramebuffer) {
   EXPECT_EQ(lua_objlen(L, -1), static_cast<size_t>(length - 1));
   lua_getglobal(L, "STATUS");
   EXPECT_STREQ(lua_tostring(L, -1), "FALSE");
+  glDeleteRenderbuffers(1, &renderbuffer);
+  glDeleteTextures(1, &texture);
+  glDeleteFramebuffers(1, &names[3]);
+  glDeleteProgram(names[2]);
+  glDeleteShader(names[1]);
+  glDeleteShader(names[0]);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // Runs in a fresh process so that the pattern counter starts at zero.
@@ -1321,6 +1332,7 @@ void TexImagePatternChild() {
       std::exit(3);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, w);
   }
+  glDeleteTextures(1, &texture);
   fixture.TearDown();
   int logged = 0;
   for (const std::string& line : lines) logged += line.find("teximage 2/1") != std::string::npos;

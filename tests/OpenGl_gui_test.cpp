@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/GlTestWindow.h"
+#include "support/GlWitnesses.h"
 #include "Vell/Image.h"
 #include "Vell/Stream.h"
 
@@ -512,9 +513,12 @@ TEST_F(OpenGlTest, StatsCountMipmapLevelsBuiltByGluAndForgetTheObjectsOfAClosedC
     // The whole chain from 32 x 32 down to 1 x 1, four bytes a texel.
     EXPECT_EQ(GetGlStats().texture_bytes - empty.texture_bytes, (1024 + 256 + 64 + 16 + 4 + 1) * 4);
     EXPECT_EQ(GetGlStats().textures - empty.textures, 1);
+    // Left to the closing context on purpose: handed over, so the leak check does not count them.
     GLuint name = 0;
     glGenTextures(1, &name);
-    glGenLists(3);
+    HandOverGlObject(GlObjectKind::kTexture, name);
+    const GLuint lists = glGenLists(3);
+    for (GLuint list = lists; list < lists + 3; ++list) HandOverGlObject(GlObjectKind::kDisplayList, list);
     window.Recreate();
     // Only what the library uploads again is in the new context.
     EXPECT_EQ(GetGlStats().textures, 1);
@@ -605,6 +609,7 @@ TEST(OpenGlDeathTest, AssertionsNameTheirConditions) {
         window.Create(8, 8);
         Image image(pixel, 1, 1, 24);
         Texture texture(&image, GL_LINEAR, GL_LINEAR);
+        test_support::DropGlWitnessesBeforeDying();
         texture.GlInit();  // already uploaded
       },
       ::testing::ExitedWithCode(255), "OpenGl\\.cpp:\n\ngl_id_ == 0\\.");

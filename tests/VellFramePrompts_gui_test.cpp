@@ -230,18 +230,18 @@ TEST_F(Prompts, TheMouseSelectsByDraggingAndWordsByDoubleClicking) {
   Tap("Delete", kKeyDelete);
   EXPECT_EQ(prompt->GetText(), "one o three");
   // A double click on "three" selects it (to the end: no blank follows). The drag's press must be older than a
-  // double press first, or the first click would already be one.
-  // On a loaded machine one slow frame between the clicks can outlast the double-press time: then the pair is
-  // two single clicks, and it is tried again.
+  // double press first, or the first click would already be one. The two clicks go in one xdotool command with no
+  // pause between them: a pause of its own (click's --delay) can outlast the double-press time when xdotool is
+  // scheduled late on a loaded machine, and the pair would rightly be two single clicks. Pressed and released in
+  // one frame or several, the engine must see the double press.
   MoveMouse(char_x(8), y);
-  auto word_selected = [&] { return prompt->GetSelectionStart() == 6 && prompt->GetSelectionEnd() == 11; };
-  bool selected = false;
-  for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
-    ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
-    Xdotool({"click", "--repeat", "2", "--delay", "50", "1"}, false);
-    selected = WaitUntil(word_selected);
-  }
-  EXPECT_TRUE(selected) << prompt->GetSelectionStart() << " " << prompt->GetSelectionEnd();
+  ASSERT_TRUE(WaitUntil([] { return GetInput()->GetKeyState(kKeyLeftMouseButton)->double_press_timer <= 0; }));
+  log_.events.clear();
+  Xdotool({"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"}, false);
+  EXPECT_TRUE(WaitUntil([&] { return log_.Has(kKeyLeftMouseButton, KeyEvent::kDoublePress); }))
+      << "the second click was no double press";
+  EXPECT_TRUE(WaitUntil([&] { return prompt->GetSelectionStart() == 6 && prompt->GetSelectionEnd() == 11; }))
+      << prompt->GetSelectionStart() << " " << prompt->GetSelectionEnd();
 }
 
 TEST_F(Prompts, RealTypingIntoAnIntegerPromptIsClamped) {

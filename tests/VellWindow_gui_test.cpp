@@ -20,6 +20,7 @@
 #include "TestFrames.h"
 #include "support/ChildProgram.h"
 #include "support/CiStrict.h"
+#include "support/GlWitnesses.h"
 #include "support/ReadBack.h"
 #include "support/tiny_window_manager.h"
 #include "Vell/Input.h"
@@ -594,24 +595,37 @@ TEST_F(FocusTest, NestedFocusFramesShareTheChainAndSkipTheOuterFrame) {
 TEST_F(FocusTest, FocusMisuseIsFatal) {
   dup2(2, 1);
   FocusFrame* outer = nullptr;
+  // Each child dies holding the window's context and objects.
+  using test_support::DropGlWitnessesBeforeDying;
   EXPECT_EXIT(
       {
         outer = new FocusFrame(new FocusFrame(new Box(5, 5)));
         window_->AddFrame(outer, 0, 0, 0, 0, 0);
+        DropGlWitnessesBeforeDying();
         window_->SetCurrentFocus(outer, false);
       },
       ::testing::ExitedWithCode(255), "frame->CanBePrimaryFocus\\(\\)");
-  EXPECT_EXIT(window_->PopFocusLayer(), ::testing::ExitedWithCode(255),
-              "focus_stack_.size\\(\\) > 1 && focus_stack_\\[focus_stack_.size\\(\\) - 1\\] == 0");
+  EXPECT_EXIT(
+      {
+        DropGlWitnessesBeforeDying();
+        window_->PopFocusLayer();
+      },
+      ::testing::ExitedWithCode(255),
+      "focus_stack_.size\\(\\) > 1 && focus_stack_\\[focus_stack_.size\\(\\) - 1\\] == 0");
   EXPECT_EXIT(
       {
         window_->PushFocusLayer();
         window_->AddFrame(new FocusFrame(new Box(5, 5)), 0, 0, 0, 0, 0);
+        DropGlWitnessesBeforeDying();
         window_->PopFocusLayer();
       },
       ::testing::ExitedWithCode(255), "focus_stack_\\[focus_stack_.size\\(\\) - 1\\] == 0");
-  EXPECT_EXIT(window_->SetFocusPredecessor(frames_[0], frames_[0]), ::testing::ExitedWithCode(255),
-              "base != predecessor && base->layer_ == predecessor->layer_");
+  EXPECT_EXIT(
+      {
+        DropGlWitnessesBeforeDying();
+        window_->SetFocusPredecessor(frames_[0], frames_[0]);
+      },
+      ::testing::ExitedWithCode(255), "base != predecessor && base->layer_ == predecessor->layer_");
 }
 
 TEST_F(FocusTest, PredecessorAndSuccessorReorderTheRing) {

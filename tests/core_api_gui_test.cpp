@@ -90,6 +90,7 @@ class ScriptApiGui : public test_support::WindowFixture {
   }
   void TearDown() override {
     if (L) lua_close(L);
+    ReleaseScriptTextures();  // as the engine does once a state is closed: the next test starts with none
     FlushDeletionQueues();
     WindowFixture::TearDown();
     fs::current_path(old_cwd_);

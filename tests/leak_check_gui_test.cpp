@@ -12,13 +12,14 @@ namespace {
 
 const std::string kProgram = ZERBO_TEST_HELPERS "/gl_leak";
 
-// The program's run with the leak check and the GL objects' witnesses on, whatever the environment says.
-int RunLeaking(const std::string& leak, std::string* output) {
+// The program's run with the leak check on and the GL objects' witnesses as asked ("1", the default, or "0"),
+// whatever the environment says.
+int RunLeaking(const std::string& leak, std::string* output, const char* witnesses = "1") {
   const char* options = std::getenv("ASAN_OPTIONS");
   std::string asan = (options ? std::string(options) + ":" : "") + "detect_leaks=1";
   return test_support::RunProgram({kProgram, leak}, output,
-                                  {{"ASAN_OPTIONS", asan}, {"ZERBO_GL_WITNESSES", "1"}}, test_support::kDeadline,
-                                  true);
+                                  {{"ASAN_OPTIONS", asan}, {"ZERBO_GL_WITNESSES", witnesses}},
+                                  test_support::kDeadline, true);
 }
 
 TEST(LeakCheck, EachKindOfGlObjectLeftUndeletedFailsTheCheck) {
@@ -46,6 +47,15 @@ TEST(LeakCheck, TheSameProgramFreeingEverythingPasses) {
   EXPECT_EQ(RunLeaking("none", &output), 0) << output;
   EXPECT_NE(output.find("gl_leak: left nothing undeleted"), std::string::npos) << output;
   EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+}
+
+TEST(LeakCheck, WitnessesTurnedOffSeeNoGlObject) {
+  for (const char* leak : {"texture", "context"}) {
+    SCOPED_TRACE(leak);
+    std::string output;
+    EXPECT_EQ(RunLeaking(leak, &output, "0"), 0) << output;
+    EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

@@ -112,15 +112,15 @@ constexpr int kMaxLevels = 16;
 
 // ---- Witnesses (sanitizer build)
 
-// Only where ZERBO_GL_WITNESSES=1 asks for them, for now: several test programs still leave objects of their own
-// at a context's end on purpose or by neglect, which would fail their runs.
+// On unless ZERBO_GL_WITNESSES=0 turns them off (to look at a program's other leaks first); a process that is
+// about to die holding its objects drops them (DropGlWitnesses).
 #if defined(__SANITIZE_ADDRESS__)
-const bool kWitnesses = [] {
+bool gWitnessesOn = [] {
   const char* wanted = std::getenv("ZERBO_GL_WITNESSES");
-  return wanted && std::string(wanted) == "1";
+  return !(wanted && std::string(wanted) == "0");
 }();
 #else
-constexpr bool kWitnesses = false;
+constexpr bool gWitnessesOn = false;
 #endif
 
 struct Witness {
@@ -138,7 +138,7 @@ uint64_t WitnessKey(GlObjectKind kind, GLuint name) { return uint64_t(kind) << 3
 
 // Not inlined, so that each witness's stack shows the call that made its object.
 [[gnu::noinline]] void Witnessed(GlObjectKind kind, GLuint name) {
-  if (!kWitnesses || gScriptObjects > 0 || name == 0) return;
+  if (!gWitnessesOn || gScriptObjects > 0 || name == 0) return;
   uintptr_t& slot = gWitnesses[WitnessKey(kind, name)];
   if (slot == 0) slot = ~reinterpret_cast<uintptr_t>(new Witness{kind, name});
 }
@@ -146,7 +146,7 @@ uint64_t WitnessKey(GlObjectKind kind, GLuint name) { return uint64_t(kind) << 3
 // The object is deleted in the current context, or given up (handed_over): then it may also be one left from an
 // earlier context.
 void Unwitnessed(GlObjectKind kind, GLuint name, bool handed_over = false) {
-  if (!kWitnesses) return;
+  if (!gWitnessesOn) return;
   const uint64_t key = WitnessKey(kind, name);
   if (auto it = gWitnesses.find(key); it != gWitnesses.end()) {
     delete reinterpret_cast<Witness*>(~it->second);
@@ -390,7 +390,7 @@ VELL_OBSERVE(glGenLists, GLuint base, GLsizei range) {
   }
 }
 VELL_OBSERVE(glDeleteLists, GLuint list, GLsizei range) {
-  if (kWitnesses && range > 0) {
+  if (gWitnessesOn && range > 0) {
     const uint64_t end = uint64_t(list) + uint64_t(range);
     for (GLuint name : gLists)
       if (name >= list && name < end) Unwitnessed(GlObjectKind::kDisplayList, name);
@@ -539,6 +539,16 @@ ScriptGlObjects::~ScriptGlObjects() { --gScriptObjects; }
 GLuint GetHighestGlListName() { return gInstalled ? gHighestList : ~GLuint(0); }
 
 void HandOverGlObject(GlObjectKind kind, GLuint name) { Unwitnessed(kind, name, true); }
+
+void DropGlWitnesses() {
+#if defined(__SANITIZE_ADDRESS__)
+  for (const auto& [key, witness] : gWitnesses) delete reinterpret_cast<Witness*>(~witness);
+  for (const auto& [key, witness] : gLeftWitnesses) delete reinterpret_cast<Witness*>(~witness);
+  gWitnesses.clear();
+  gLeftWitnesses.clear();
+  gWitnessesOn = false;
+#endif
+}
 
 void NoteTextureLevels(GLenum target, int first_level, int last_level) {
   NoteLevels(target, first_level, last_level);

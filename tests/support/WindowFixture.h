@@ -7,8 +7,6 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include "support/Fonts.h"
 #include "support/HeldKeys.h"
 #include "support/ReadBack.h"
+#include "support/XdotoolInput.h"
 
 extern char** environ;
 
@@ -53,6 +52,7 @@ class WindowFixture : public ::testing::Test {
     title_ = "Window test " + std::to_string(getpid()) + "." + std::to_string(++count);
     System::Init();
     GetWindow()->SetTitle(title_);
+    input_.SetTitle(title_);
     ASSERT_TRUE(GetWindow()->Create(WindowWidth(), WindowHeight(), false, Settings()));
     ASSERT_EQ(GetWindow()->GetWidth(), WindowWidth());
     ASSERT_EQ(GetWindow()->GetHeight(), WindowHeight());
@@ -79,11 +79,7 @@ class WindowFixture : public ::testing::Test {
   void Watch(std::function<void()> watch) { watchers_.push_back(std::move(watch)); }
   // Steps until the condition holds, for at most the timeout; the condition's last value.
   bool StepUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDeadline) {
-    return WaitUntil([&] {
-      if (condition()) return true;
-      Step();
-      return condition();
-    }, timeout);
+    return input_.StepUntil(condition, timeout);
   }
 
   // Clears the back buffer to black and sets the window's 2-D projection: pixel (0, 0) at the top-left, y down.
@@ -101,56 +97,18 @@ class WindowFixture : public ::testing::Test {
   // The whole window's back buffer.
   ReadBack Read() const { return ReadBack(WindowWidth(), WindowHeight()); }
 
-  // ---- Real input
+  // ---- Real input (XdotoolInput.h)
 
-  // Gives the window the display's keyboard focus once (again after the window was made anew): xdotool sets it
-  // and waits until the X server has it, which has sent the window its focus event by then; the next step takes
-  // that event and drops that step's input, so input goes after it. Only focusing is tried again.
-  void Focus() {
-    if (focused_ == GetWindow()->GetOsData() && GetWindow()->IsInFocus()) return;
-    ReleaseHeldKeys();  // whatever an earlier test left down
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Run({"windowfocus", "--sync", "%1"});
-      Step();  // the focus event
-      if (StepUntil([] { return GetWindow()->IsInFocus(); }, std::chrono::seconds(10))) break;
-    }
-    ASSERT_TRUE(GetWindow()->IsInFocus()) << "the window never saw the focus";
-    focused_ = GetWindow()->GetOsData();
-  }
-  // xdotool on this test's window, focused first, stepping the window meanwhile. With on_window the commands
-  // follow a search for the window and address it ("%1"); mouse buttons go without, to wherever the pointer is,
-  // as a real button press does (an addressed one is a synthetic event whose button state the display never
-  // hears of).
+  void Focus() { input_.Focus(); }
   void Xdotool(std::vector<std::string> commands, bool on_window = true) {
-    Focus();
-    if (HasFatalFailure()) return;
-    Run(std::move(commands), on_window);
+    input_.Xdotool(std::move(commands), on_window);
   }
-  // xdotool without focusing first, stepping the window until it ends.
-  void Run(std::vector<std::string> commands, bool on_window = true) {
-    std::vector<std::string> all{"xdotool"};
-    if (on_window) all.insert(all.end(), {"search", "--sync", "--name", title_});
-    all.insert(all.end(), commands.begin(), commands.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-    int status = 0;
-    const bool ended = StepUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "xdotool did not finish";
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ReleaseHeldKeys();  // what it left down
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
-  }
+  void Run(std::vector<std::string> commands, bool on_window = true) { input_.Run(std::move(commands), on_window); }
 
   Font* font_ = nullptr;
   OsTestHooks clock_;
   std::string title_;
-  const OsWindowData* focused_ = nullptr;  // the window that has had the focus handshake
+  XdotoolInput input_{[this] { Step(); }};
   std::vector<std::function<void()>> watchers_;
 };
 

@@ -15,9 +15,9 @@
 //   - SDL's video and joystick start-ups open a D-Bus connection, and libdbus keeps a 1 kB buffer from its set-up that even
 //     dbus_shutdown does not free;
 //   - Mesa 22.3's software driver allocates the buffers of its hardware selection path at a context's first
-//     draw in selection or feedback mode, and one block more at its first switch from selection to feedback,
-//     and does not free them with the context: each new context makes those draws here, and is then put back
-//     in its initial state.
+//     draw in selection or feedback mode, one block more at its first switch from selection to feedback, and
+//     another pair (1 MB) at the first display list called in feedback mode, and does not free them with the
+//     context: each new context makes those draws here, and is then put back in its initial state.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <sanitizer/lsan_interface.h>
@@ -52,14 +52,14 @@ std::map<SDL_GLContext, uintptr_t>& ContextWitnesses() {
   return *witnesses;
 }
 
-// Like the library's witnesses of GL objects, only where ZERBO_GL_WITNESSES=1 asks, for now: a death test's
-// child, for one, ends without deleting its context.
+// Like the library's witnesses of GL objects: on unless ZERBO_GL_WITNESSES=0.
+bool gContextWitnessesOn = [] {
+  const char* value = getenv("ZERBO_GL_WITNESSES");
+  return !(value && std::string(value) == "0");
+}();
+
 [[gnu::noinline]] void WitnessContext(SDL_GLContext context) {
-  static const bool wanted = [] {
-    const char* value = getenv("ZERBO_GL_WITNESSES");
-    return value && std::string(value) == "1";
-  }();
-  if (wanted) ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
+  if (gContextWitnessesOn) ContextWitnesses()[context] = ~reinterpret_cast<uintptr_t>(new ContextWitness{context});
 }
 
 // Makes the driver's first draws in feedback and selection mode and its first switch from one to the other,
@@ -74,8 +74,16 @@ void PrimeSelectionPath() {
   auto vertex = reinterpret_cast<void (*)(float, float)>(get("glVertex2f"));
   auto end = reinterpret_cast<void (*)()>(get("glEnd"));
   auto get_error = reinterpret_cast<unsigned (*)()>(get("glGetError"));
-  if (!feedback_buffer || !select_buffer || !render_mode || !begin || !vertex || !end || !get_error) return;
+  auto gen_lists = reinterpret_cast<unsigned (*)(int)>(get("glGenLists"));
+  auto new_list = reinterpret_cast<void (*)(unsigned, unsigned)>(get("glNewList"));
+  auto end_list = reinterpret_cast<void (*)()>(get("glEndList"));
+  auto call_list = reinterpret_cast<void (*)(unsigned)>(get("glCallList"));
+  auto delete_lists = reinterpret_cast<void (*)(unsigned, int)>(get("glDeleteLists"));
+  if (!feedback_buffer || !select_buffer || !render_mode || !begin || !vertex || !end || !get_error ||
+      !gen_lists || !new_list || !end_list || !call_list || !delete_lists)
+    return;
   constexpr unsigned kPoints = 0x0000, k2d = 0x0600, kRender = 0x1C00, kFeedback = 0x1C01, kSelect = 0x1C02;
+  constexpr unsigned kCompile = 0x1300;
   static float feedback[8];
   static unsigned selection[8];
   auto draw_in = [&](unsigned mode) {
@@ -91,6 +99,17 @@ void PrimeSelectionPath() {
   draw_in(kFeedback);  // the selection path's buffers (496 bytes, and 512 kB they point to)
   draw_in(kSelect);
   draw_in(kFeedback);  // 104 more at the first switch from selection to feedback
+  // A display list called in feedback mode: its vertices come from a buffer, whose draws take another path
+  const unsigned list = gen_lists(1);
+  new_list(list, kCompile);
+  begin(kPoints);
+  vertex(0, 0);
+  end();
+  end_list();
+  render_mode(kFeedback);
+  call_list(list);
+  render_mode(kRender);
+  delete_lists(list, 1);
   feedback_buffer(0, k2d, nullptr);
   select_buffer(0, nullptr);
   for (int i = 0; i < 8 && get_error() != 0; ++i) {
@@ -123,6 +142,14 @@ extern "C" void SDL_GL_DeleteContext(SDL_GLContext context) {
     ContextWitnesses().erase(it);
   }
   next(context);
+}
+
+// A process about to die holding its contexts on purpose (a death test's child) drops their witnesses, and makes
+// no more (tests/support/GlWitnesses.h).
+extern "C" void ZerboDropContextWitnesses() {
+  for (const auto& [context, witness] : ContextWitnesses()) delete reinterpret_cast<ContextWitness*>(~witness);
+  ContextWitnesses().clear();
+  gContextWitnessesOn = false;
 }
 
 // A program may add suppressions for what only it meets by defining this (with a comment saying why).

@@ -4,7 +4,9 @@
 # faults and prints "LeakSanitizer has encountered a fatal error". Such a run reached no verdict on leaks. It is
 # run again only when that crash is its one failure: every test passed (or, for a test listing, the list
 # came out whole) and no sanitizer reported anything. Any other failure stands, and so does a third crash (on a
-# loaded machine two in a row have been seen).
+# loaded machine two in a row have been seen). Why the tracer faults is not known yet: it was seen in CI, but
+# not again in some 1,400 sanitizer program runs here (GL tests looped under load included), so each crash is
+# noted in the run's summary with what the checker said before it.
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 
@@ -34,6 +36,16 @@ note_suppressions() {
   } >>"$ZERBO_LEAK_SUMMARY"
 }
 
+# A crash of the checker goes into the summary with the lines it printed before its "fatal error" (the tracer's
+# own message, such as "Tracer caught signal"), so that a run that needed another try says why.
+note_checker_crash() {
+  [[ -n "${ZERBO_LEAK_SUMMARY:-}" ]] || return 0
+  {
+    echo "checker-crash $(basename "$1")"
+    grep -B4 "LeakSanitizer has encountered a fatal error" "$err" | grep -v -e "fatal error" -e "^--$" | sed -E 's/^==[0-9]+==//; s/^/  /'
+  } >>"$ZERBO_LEAK_SUMMARY"
+}
+
 for attempt in 1 2 3; do
   "$@" >"$out" 2>"$err"
   rc=$?
@@ -41,6 +53,7 @@ for attempt in 1 2 3; do
   cat "$err" >&2
   note_suppressions "$1"
   if [[ $rc -ne 0 && $attempt -lt 3 ]] && only_the_checker_crashed "$@"; then
+    note_checker_crash "$1"
     echo "sanitizer_run: every test passed and only the leak checker crashed (above); running the program again" >&2
     continue
   fi

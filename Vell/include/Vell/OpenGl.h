@@ -153,6 +153,10 @@ class ScriptGlObjects {
 #endif
 // The owner gave the object up to code that deletes it later, or leaves it to the context's end on purpose.
 void HandOverGlObject(GlObjectKind kind, GLuint name);
+// No object alive now or made later is reported: for a process about to die holding its objects on purpose (a
+// death test's child), whose leak report is not what is tested. ZERBO_GL_WITNESSES=0 turns the check off for a
+// whole run.
+void DropGlWitnesses();
 // The highest display-list name glGenLists gave out or glNewList was called with in this process (with GL
 // statistics installed; before that, the highest name there is): no list above it can exist.
 GLuint GetHighestGlListName();
