@@ -63,7 +63,8 @@ count_run() {  # dir frames program args...
   local file best=0 total ticks
   for file in "$out"/*; do
     total=$(awk '/^totals:/ { print $2 }' "$file")
-    ticks=$(callgrind_annotate --inclusive=yes "$file" 2>/dev/null | awk '/Input::TickAll\(\) / { gsub(",", "", $1); print $1; exit }')
+    ticks=$(callgrind_annotate --inclusive=yes "$file" 2>/dev/null |
+      awk '/Input::TickAll\(\) / { gsub(",", "", $1); print $1; exit }')
     total=$((total - ${ticks:-0}))
     ((total > best)) && best=$total
   done

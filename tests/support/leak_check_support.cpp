@@ -12,8 +12,8 @@
 // - Two libraries keep blocks for good inside one call of ours each; the leak checker is told not to count what
 //   this thread allocates during that call (__lsan_disable), so no suppression has to name a whole library (the
 //   GL driver and libdbus are stripped and built without frame pointers, so their stacks name nothing else):
-//   - SDL's video and joystick start-ups open a D-Bus connection, and libdbus keeps a 1 kB buffer from its set-up that even
-//     dbus_shutdown does not free;
+//   - SDL's video and joystick start-ups open a D-Bus connection, and libdbus keeps a 1 kB buffer from its
+//     set-up that even dbus_shutdown does not free;
 //   - Mesa 22.3's software driver allocates the buffers of its hardware selection path at a context's first
 //     draw in selection or feedback mode, one block more at its first switch from selection to feedback, and
 //     another pair (1 MB) at the first display list called in feedback mode, and does not free them with the
@@ -120,7 +120,8 @@ void PrimeSelectionPath() {
 
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
   static auto next = Next<int (*)(Uint32)>("SDL_InitSubSystem");
-  NotCounted not_counted;  // libdbus's buffer, see above (the joystick subsystem opens D-Bus too)
+  if (!(flags & (SDL_INIT_VIDEO | SDL_INIT_JOYSTICK))) return next(flags);
+  NotCounted not_counted;  // libdbus's buffer, see above
   return next(flags);
 }
 

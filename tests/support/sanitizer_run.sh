@@ -42,7 +42,8 @@ note_checker_crash() {
   [[ -n "${ZERBO_LEAK_SUMMARY:-}" ]] || return 0
   {
     echo "checker-crash $(basename "$1")"
-    grep -B4 "LeakSanitizer has encountered a fatal error" "$err" | grep -v -e "fatal error" -e "^--$" | sed -E 's/^==[0-9]+==//; s/^/  /'
+    grep -B4 "LeakSanitizer has encountered a fatal error" "$err" | grep -v -e "fatal error" -e "^--$" |
+      sed -E 's/^==[0-9]+==//; s/^/  /'
   } >>"$ZERBO_LEAK_SUMMARY"
 }
 
