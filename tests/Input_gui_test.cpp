@@ -79,7 +79,7 @@ class InputWindow : public ::testing::Test {
   }
 
   void Frame() {
-    GetSystem()->Think();
+    if (!stalled_) GetSystem()->Think();
     OsSleep(2);
   }
   // Frames until the condition holds, for at most the test deadline.
@@ -103,6 +103,7 @@ class InputWindow : public ::testing::Test {
 
   std::string title_;
   Recorder recorder_;
+  bool stalled_ = false;  // frames take no input, as in a program that has stopped to load or draw
   test_support::XdotoolInput input_{[this] { Frame(); }};
 };
 
@@ -172,6 +173,26 @@ TEST_F(InputWindow, HoldingAKeyRepeats) {
   EXPECT_EQ(seen.front().keys, (std::vector<Key>{kKeyEnter, kGuiKeyConfirm}));
   EXPECT_EQ(seen.back().type, KeyEvent::kRelease);
   for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i].type, KeyEvent::kRepeat);
+}
+
+// A key tapped while the program is stalled was held for as long as the user held it, not until the program
+// got round to reading the release: a release read late must not look like a held key that repeats.
+TEST_F(InputWindow, AKeyReleasedDuringAStallIsNotHeldUntilTheStallEnds) {
+  Open();
+  Focus();
+  Xdotool({"keydown", "Return"});
+  ASSERT_TRUE(FramesUntil([] { return GetInput()->IsKeyDown(kKeyEnter); }));
+  stalled_ = true;
+  Run({"keyup", "Return"});  // xdotool has sent it when it ends; the program reads nothing meanwhile
+  // The stall itself, beyond the first repeat's delay (half a second): the stimulus, not a wait for a condition.
+  const int64_t stall_ends = OsGetTime() + 800;
+  while (OsGetTime() < stall_ends) OsSleep(10);
+  stalled_ = false;
+  ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyEnter, KeyEvent::kRelease); }));
+  std::vector<Seen> seen = recorder_.Of(kKeyEnter);
+  ASSERT_EQ(seen.size(), 2u) << "the release read after the stall made the key repeat";
+  EXPECT_EQ(seen[0].type, KeyEvent::kPress);
+  EXPECT_EQ(seen[1].type, KeyEvent::kRelease);
 }
 
 TEST_F(InputWindow, ClickPressesTheButtonAtThePointer) {

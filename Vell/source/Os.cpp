@@ -288,10 +288,12 @@ void OsPumpMessages() {
       HandleWindowEvent(event.window);
     } else if (event.type == SDL_QUIT) {
       if (GetWindow()) GetWindow()->Destroy();
-    } else if (IsInputEvent(event.type)) {
+    } else if (IsInputEvent(event.type) || event.type == SDL_SYSWMEVENT) {
       QueueInputEvent(event);
     }
   }
+  // A server's time stays with the events taken in the same pump; one pushed meanwhile has no server event.
+  if (!gWindows.empty()) gWindows.begin()->second->server_time.reset();
 }
 
 std::vector<uint8_t> OsBuildIcon(const OsIconPixels& image) {

@@ -121,6 +121,24 @@ const std::array<int16_t, SDL_NUM_SCANCODES>& ScancodeCodeMap() {
   return map;
 }
 
+// How long ago, on SDL's clock, the display server saw an event of the given server time. The clocks' offset
+// is the least lag seen (the event read soonest); afterwards it may creep up by 1 ms a second, past the drift
+// between two clocks, so that a server clock running slow is followed. The age comes from the offset as it was.
+int ServerEventAge(OsWindowData* data, uint32_t server_time) {
+  uint32_t now = SDL_GetTicks();
+  uint32_t lag = now - server_time;  // the clocks' offset plus the event's age, both modulo 2^32 ms
+  int age = data->server_clock_offset ? int32_t(lag - *data->server_clock_offset) : 0;
+  if (!data->server_clock_offset || age < 0 || age > kMaxEventAgeMs) {
+    // Read sooner than any before, the first, or the server's clock started again.
+    data->server_clock_offset = lag;
+    age = 0;
+  } else {
+    *data->server_clock_offset += std::min<uint32_t>(uint32_t(age), (now - data->server_clock_checked) / 1000);
+  }
+  data->server_clock_checked = now;
+  return age;
+}
+
 // Appends in time order; reports of equal time keep their arrival order. Called with the mutex held.
 void QueueReport(OsWindowData* data, const OsInputEvent& report) {
   std::vector<OsInputEvent>& queue = data->reports;
@@ -311,6 +329,10 @@ void OsStartInput(OsWindowData* data) {
     SDL_EventState(SDL_JOYDEVICEADDED, SDL_ENABLE);
     SDL_EventState(SDL_JOYDEVICEREMOVED, SDL_ENABLE);
   }
+  // The display server's events come too, for their times (OsServerTime.cpp).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  data->server_time.reset();
+  data->server_clock_offset.reset();
   int x, y;
   SDL_GetGlobalMouseState(&x, &y);
   SDL_Keymod mod = SDL_GetModState();
@@ -336,6 +358,7 @@ void OsStopInput(OsWindowData* data) {
     if (joystick) SDL_JoystickClose(joystick);
   data->joysticks.clear();
   data->reports.clear();
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   if (data->has_joystick_subsystem) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   data->has_joystick_subsystem = false;
 }
@@ -345,7 +368,15 @@ void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event) {
     SyncJoysticks(data);
     return;
   }
-  int age = std::clamp(int(SDL_GetTicks() - event.common.timestamp), 0, kMaxEventAgeMs);
+  if (event.type == SDL_SYSWMEVENT) {
+    data->server_time = OsServerEventTime(event.syswm.msg);
+    return;
+  }
+  // An event is at least as old as SDL's stamp says (taken when the program pumped it); the server's time says
+  // when it happened, also where the program stalled before pumping it.
+  int age = int(SDL_GetTicks() - event.common.timestamp);
+  if (data->server_time) age = std::max(age, ServerEventAge(data, *data->server_time));
+  age = std::clamp(age, 0, kMaxEventAgeMs);
   OsAcquireMutex(data->mutex);
   OsInputEvent report;
   // The age comes from SDL's millisecond clock and the time from ours; the two tick apart, so events taken in

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Vell/Input.h"
@@ -24,6 +26,12 @@ struct OsWindowData {
   bool num_lock = false, caps_lock = false;
   // The time given to the last report made from an SDL event: those keep the order SDL delivered them in.
   int last_event_time = 0;
+  // Main thread only. The display server's time of the event that SDL's next input events come from, when it
+  // gives one; and how far its clock runs from SDL's (the least lag seen, allowed to creep up so that clocks
+  // drifting apart are followed), with when that was last looked at, on SDL's clock.
+  std::optional<uint32_t> server_time;
+  std::optional<uint32_t> server_clock_offset;
+  uint32_t server_clock_checked = 0;
   bool has_joystick_subsystem = false;
   OsMutex* mutex = nullptr;
   bool is_full_screen = false;
@@ -38,4 +46,7 @@ struct OsWindowData {
 // exists, stopping and closing them before it goes, and turning one SDL input event into reports.
 void OsStartInput(OsWindowData* data);
 void OsStopInput(OsWindowData* data);
+// Takes SDL_SYSWMEVENTs too: the display server's events that the input events after them come from.
 void OsHandleInputEvent(OsWindowData* data, const SDL_Event& event);
+// The time a display server's event carries, if it is one that input events come from (OsServerTime.cpp).
+std::optional<uint32_t> OsServerEventTime(const struct SDL_SysWMmsg* message);
