@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <malloc.h>
 #include <png.h>
 
 #include <algorithm>
@@ -361,6 +362,10 @@ int main(int argc, char** argv) {
                          "[--depth-bits=N] [--frames=N]\n");
     return 2;
   }
+  // malloc's thresholds as the engine sets them: the driver's per-frame buffers would otherwise be mapped and
+  // faulted in anew each frame at some counts and not at others, depending on what was freed at start-up.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   const std::string scene = argv[1];
   int count = -1, depth_bits = 16, frame_limit = -1;
   bool array = false;
