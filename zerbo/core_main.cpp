@@ -352,8 +352,8 @@ int EngineMain(const std::string& title, const std::string& font_file, int width
   if (const int exit_code = PrepareGameFolder(argc, argv); exit_code >= 0) return exit_code;
   // The GL driver takes and frees buffers of megabytes every frame (a scene of 100,000 quads: some 20 MB). With
   // malloc's start-up thresholds (128 kB) each one is mapped and unmapped, or cut off the heap's top, and its
-  // pages are faulted in anew each frame: a fifth of such a frame's time. These are the thresholds malloc itself
-  // moves to once it has freed a large block; a reload still hands freed pages back (malloc_trim).
+  // pages are faulted in anew each frame: up to a fifth of such a frame's time. These are the thresholds malloc
+  // itself moves to once it has freed a large block; a reload still hands freed pages back (malloc_trim).
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   EngineStartUp(title, font_file, width, height, argc, argv);

@@ -331,8 +331,6 @@ void OsStartInput(OsWindowData* data) {
   }
   // The display server's events come too, for their times (OsServerTime.cpp).
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  data->server_time.reset();
-  data->server_clock_offset.reset();
   int x, y;
   SDL_GetGlobalMouseState(&x, &y);
   SDL_Keymod mod = SDL_GetModState();
