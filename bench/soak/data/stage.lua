@@ -117,7 +117,9 @@ function UI_Loop(ms)
   -- Widgets made and dropped every frame: the collector destroys them.
   Row_Make(Button_Make("scratch", function() end), Label_Make("scratch"))
   slider:SetPosition(frames_since_load % 100)
-  if frames_since_load % 30 == 0 then PlaySound_Core("tone", 0.5) end
+  -- From the first frame, so the sound cache holds both volumes before the first sample, however long a load
+  -- lasts.
+  if frames_since_load % 30 == 1 then PlaySound_Core("tone", 0.5) end
   for _, key in ipairs({"a", "s", "d"}) do
     if WasKeyPressed_Frame(key) then totals.keys = totals.keys + 1 end
   end
