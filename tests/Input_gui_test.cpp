@@ -185,8 +185,7 @@ TEST_F(InputWindow, AKeyReleasedDuringAStallIsNotHeldUntilTheStallEnds) {
   stalled_ = true;
   Run({"keyup", "Return"});  // xdotool has sent it when it ends; the program reads nothing meanwhile
   // The stall itself, beyond the first repeat's delay (half a second): the stimulus, not a wait for a condition.
-  const int64_t stall_ends = OsGetTime() + 800;
-  while (OsGetTime() < stall_ends) OsSleep(10);
+  OsSleep(800);
   stalled_ = false;
   ASSERT_TRUE(FramesUntil([&] { return Saw(kKeyEnter, KeyEvent::kRelease); }));
   std::vector<Seen> seen = recorder_.Of(kKeyEnter);
